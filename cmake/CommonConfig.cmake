@@ -22,11 +22,28 @@ if(MERIDEX_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Layers are enforced by what a target can include: each target sees, under the paths
+# written in the sources ("client/core/model/IniFile.h"), only its own folder and the
+# folders of the libraries it links. The build tree holds one include root per target
+# with a link to the target's folder.
+function(meridex_expose target scope)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${rel} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${rel} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # A module library of our own: strict warnings, sources next to the headers.
 function(meridex_library name)
   add_library(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE meridex_options)
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(";${ARGN};" MATCHES ";INTERFACE;")
+    meridex_expose(${name} INTERFACE)
+  else()
+    target_link_libraries(${name} PRIVATE meridex_options)
+    meridex_expose(${name} PUBLIC)
+  endif()
 endfunction()
 
 # Adds every child folder of the current source folder that has a CMakeLists.txt, so new
@@ -41,3 +58,10 @@ function(meridex_add_child_folders)
     endif()
   endforeach()
 endfunction()
+
+# Tests, benchmarks and fuzz targets see the tests folder ("tests/support/TempFolder.h") and the libraries they link.
+add_library(meridex_test_support INTERFACE)
+set(support_root ${CMAKE_BINARY_DIR}/include/meridex_test_support)
+file(MAKE_DIRECTORY ${support_root})
+file(CREATE_LINK ${CMAKE_SOURCE_DIR}/tests ${support_root}/tests SYMBOLIC)
+target_include_directories(meridex_test_support INTERFACE ${support_root})

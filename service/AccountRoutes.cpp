@@ -3,7 +3,7 @@
 #include "service/PasswordHash.h"
 #include "service/WebService.h"
 
-#include "client/model/LocalText.h"
+#include "client/core/model/LocalText.h"
 
 #include <httplib.h>
 

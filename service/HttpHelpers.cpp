@@ -1,7 +1,7 @@
 #include "service/HttpHelpers.h"
 
-#include "client/model/AtomicFile.h"
-#include "client/model/LocalText.h"
+#include "client/core/model/AtomicFile.h"
+#include "client/core/model/LocalText.h"
 
 #include <httplib.h>
 #include <json/writer.h>

@@ -1,6 +1,6 @@
 #include "service/ScenarioFile.h"
 
-#include "client/model/AtomicFile.h"
+#include "client/core/model/AtomicFile.h"
 #include "service/ServiceClock.h"
 
 #include <algorithm>

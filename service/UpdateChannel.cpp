@@ -1,8 +1,8 @@
 #include "service/UpdateChannel.h"
 
-#include "client/model/AtomicFile.h"
-#include "client/model/IniText.h"
-#include "client/model/LocalText.h"
+#include "client/core/model/AtomicFile.h"
+#include "client/core/model/IniText.h"
+#include "client/core/model/LocalText.h"
 #include "service/PasswordHash.h"
 
 namespace UpdateChannel {

@@ -1,4 +1,4 @@
-#include "client/model/ProgramFolder.h"
+#include "client/core/model/ProgramFolder.h"
 #include "updater/UpdateDlg.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "updater/UpdateProcedure.h"
 
-#include "client/model/AtomicFile.h"
-#include "client/model/IniFile.h"
+#include "client/core/model/AtomicFile.h"
+#include "client/core/model/IniFile.h"
 #include "platform/disk/DiskSpace.h"
 #include "platform/process/ProcessList.h"
 #include "platform/process/ProgramStarter.h"

@@ -1,7 +1,7 @@
 #include "client/api/ApiContext.h"
 
-#include "client/model/IniFile.h"
-#include "client/model/ProgramFolder.h"
+#include "client/core/model/IniFile.h"
+#include "client/core/model/ProgramFolder.h"
 
 std::string ApiContext::apiBaseUrl() const
 {

@@ -1,7 +1,7 @@
 #include "client/api/Downloads.h"
 
 #include "client/api/HttpExchange.h"
-#include "client/model/IniFile.h"
+#include "client/core/model/IniFile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "client/api/JsonReply.h"
 
-#include "client/model/LocalText.h"
+#include "client/core/model/LocalText.h"
 
 #include <exception>
 #include <json/json.h>

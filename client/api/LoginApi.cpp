@@ -3,8 +3,8 @@
 #include "client/api/ApiCall.h"
 #include "client/api/LoginState.h"
 #include "client/api/Replies.h"
-#include "client/model/AtomicFile.h"
-#include "client/model/LocalText.h"
+#include "client/core/model/AtomicFile.h"
+#include "client/core/model/LocalText.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 
 #include "client/api/ApiCall.h"
 #include "client/api/LoginState.h"
-#include "client/model/LocalText.h"
+#include "client/core/model/LocalText.h"
 #include "platform/SystemProbe.h"
 
 #include <cstdio>

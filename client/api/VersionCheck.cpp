@@ -1,7 +1,7 @@
 #include "client/api/VersionCheck.h"
 
 #include "client/api/HttpExchange.h"
-#include "client/model/IniFile.h"
+#include "client/core/model/IniFile.h"
 
 #include <cstdlib>
 #include <locale.h>

@@ -1,7 +1,7 @@
-#include "RecordingPorts.h"
+#include "tests/support/RecordingPorts.h"
 
-#include "client/alerts/AlertRules.h"
-#include "client/model/IniFile.h"
+#include "client/core/alerts/AlertRules.h"
+#include "client/core/model/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "RecordingPorts.h"
+#include "tests/support/RecordingPorts.h"
 
-#include "client/model/IniFile.h"
+#include "client/core/model/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The replay tool as a user runs it: exit codes, errors and the clock lines.
-#include "tests/model/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "RecordingPorts.h"
+#include "tests/support/RecordingPorts.h"
 
-#include "client/model/IniFile.h"
+#include "client/core/model/IniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -163,4 +163,39 @@ TEST_F(WatchListTest, LookupsByCodeAndName)
     EXPECT_EQ(model.FindByName("万科a"), nullptr);
     EXPECT_EQ(model.FindByCode("600000")->strName, "浦发银行");
     EXPECT_EQ(model.FindByCode("60000"), nullptr);
+}
+
+TEST_F(WatchListTest, ChangesWaitForTheServersAnswerAndRunInOrder)
+{
+    server.defer = true;
+    EXPECT_EQ(model.AddStarToSelfStock("600000"), 1);
+    // Asked while the first waits: neither sent nor checked for duplicates yet.
+    EXPECT_EQ(model.AddStarToSelfStock("600000"), 1);
+    EXPECT_EQ(model.RemoveFromWatchList("600000"), 1);
+    EXPECT_TRUE(model.WatchListChangePending());
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"write 600000"}));
+    EXPECT_EQ(stored(), "<none>");
+
+    server.answer(true);
+    // The duplicate is found at once; the delete then goes to the server and waits.
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"write 600000", "reload 600000", "message 自选股添加成功！",
+                                        "message 请不要重复添加！", "delete 600000"}));
+    EXPECT_EQ(stored(), "600000");
+    server.answer(false);
+    EXPECT_EQ(log.calls.back(), "message 删除失败");
+    EXPECT_FALSE(model.WatchListChangePending());
+    EXPECT_EQ(stored(), "600000");
+}
+
+TEST_F(WatchListTest, AnAnswerAfterTheModelIsGoneChangesNothing)
+{
+    server.defer = true;
+    {
+        MainFrameModel gone(paths, Ports(server));
+        gone.AddStarToSelfStock("600000");
+    }
+    server.answer(true);
+    EXPECT_EQ(stored(), "<none>");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"write 600000"}));
 }

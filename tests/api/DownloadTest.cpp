@@ -2,7 +2,7 @@
 
 #include "client/api/Downloads.h"
 #include "client/api/VersionCheck.h"
-#include "client/model/AtomicFile.h"
+#include "client/core/model/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -1,8 +1,8 @@
 #include "ApiTestFixture.h"
 
 #include "client/api/LoginApi.h"
-#include "client/model/AtomicFile.h"
-#include "client/model/LocalText.h"
+#include "client/core/model/AtomicFile.h"
+#include "client/core/model/LocalText.h"
 
 #include <fstream>
 

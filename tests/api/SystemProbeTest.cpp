@@ -1,6 +1,6 @@
 #include "platform/SystemProbe.h"
 #include "platform/WindowsOsName.h"
-#include "tests/model/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>

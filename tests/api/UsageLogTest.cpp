@@ -1,7 +1,7 @@
 #include "ApiTestFixture.h"
 
 #include "client/api/UsageLog.h"
-#include "client/model/LocalText.h"
+#include "client/core/model/LocalText.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The watch-list operations of the main frame's model wired to the real server calls.
 #include "ApiTestFixture.h"
 
-#include "client/api/ApiWatchListServer.h"
-#include "client/model/IniFile.h"
-#include "tests/alerts/RecordingPorts.h"
+#include "client/adapters/ApiWatchListServer.h"
+#include "client/core/model/IniFile.h"
+#include "tests/support/RecordingPorts.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "controls/BitListBox.h"
 #include "controls/NewBitComboBox.h"
 
-#include "QtTestApp.h"
-#include "TempFolder.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempFolder.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

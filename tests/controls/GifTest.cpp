@@ -2,8 +2,8 @@
 #include "controls/GifWalker.h"
 #include "controls/PictureEx.h"
 
-#include "QtTestApp.h"
-#include "TempFolder.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempFolder.h"
 #include "tools/skingen/GifEncoder.h"
 
 #include <QBuffer>

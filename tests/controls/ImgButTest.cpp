@@ -1,7 +1,7 @@
 #include "controls/ImgBut.h"
 
-#include "QtTestApp.h"
-#include "TempFolder.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempFolder.h"
 
 #include <QPainter>
 #include <QSignalSpy>

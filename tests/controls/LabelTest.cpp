@@ -1,7 +1,7 @@
 #include "controls/FontCtrl.h"
 #include "controls/LinkFontCtrl.h"
 
-#include "QtTestApp.h"
+#include "tests/support/QtTestApp.h"
 
 #include <QTest>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "controls/GifAnimation.h"
 #include "controls/SRImage.h"
 
-#include "QtTestApp.h"
+#include "tests/support/QtTestApp.h"
 
 #include <QFile>
 

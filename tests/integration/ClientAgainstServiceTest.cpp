@@ -1,9 +1,9 @@
 // The API client and the watch-list operations against the real local web service: what a
 // fresh checkout does end to end, without windows.
-#include "tests/service/ServiceProcess.h"
+#include "tests/support/ServiceProcess.h"
 
 #include "client/api/ApiContext.h"
-#include "client/api/ApiWatchListServer.h"
+#include "client/adapters/ApiWatchListServer.h"
 #include "client/api/CookieStore.h"
 #include "client/api/Downloads.h"
 #include "client/api/LoginApi.h"
@@ -11,8 +11,8 @@
 #include "client/api/ServerCheck.h"
 #include "client/api/VersionCheck.h"
 #include "client/api/WatchListApi.h"
-#include "client/model/IniFile.h"
-#include "tests/alerts/RecordingPorts.h"
+#include "client/core/model/IniFile.h"
+#include "tests/support/RecordingPorts.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

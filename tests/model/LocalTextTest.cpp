@@ -1,4 +1,4 @@
-#include "client/model/LocalText.h"
+#include "client/core/model/LocalText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ServiceTestUtil.h"
 
-#include "client/model/LocalText.h"
+#include "client/core/model/LocalText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceProcess.h"
+#include "tests/support/ServiceProcess.h"
 
 #include <json/reader.h>
 #include <json/value.h>

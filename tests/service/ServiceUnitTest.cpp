@@ -1,6 +1,6 @@
-#include "tests/model/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
-#include "client/model/AtomicFile.h"
+#include "client/core/model/AtomicFile.h"
 #include "service/CaptchaImage.h"
 #include "service/HttpHelpers.h"
 #include "service/StockTable.h"

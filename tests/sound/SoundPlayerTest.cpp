@@ -1,6 +1,6 @@
 #include "platform/SoundPlayer.h"
 
-#include "tests/model/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -2,7 +2,7 @@
 // service, with a stand-in for the client that is running when Update starts.
 #include "UpdateFixture.h"
 
-#include "ServiceProcess.h"
+#include "tests/support/ServiceProcess.h"
 #include "platform/process/ProcessList.h"
 
 #include <cstdlib>

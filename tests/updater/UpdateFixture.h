@@ -1,10 +1,10 @@
 #pragma once
 
-#include "client/model/IniFile.h"
-#include "client/model/LocalText.h"
+#include "client/core/model/IniFile.h"
+#include "client/core/model/LocalText.h"
 #include "platform/disk/DiskSpace.h"
 #include "platform/process/ProcessList.h"
-#include "tests/model/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "updater/UpdatePort.h"
 
 #include <chrono>

@@ -38,13 +38,13 @@ void ConsoleFrame::log(const std::string& text)
         std::fprintf(m_out, "    [%s]\n", text.c_str());
 }
 
-bool ConsoleFrame::ApiWriteWatchList(const std::string& list)
+bool ConsoleFrame::WriteWatchList(const std::string& list)
 {
     log("server: write " + list);
     return true;
 }
 
-bool ConsoleFrame::ApiDeleteWatchList(const std::string& entry)
+bool ConsoleFrame::DeleteWatchList(const std::string& entry)
 {
     log("server: delete " + entry);
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/alerts/AlertPorts.h"
+#include "client/core/alerts/AlertPorts.h"
 
 #include <cstdio>
 #include <string>
@@ -8,7 +8,7 @@
 // The console stands in for every window of the client: pop-ups print their alert, message
 // boxes print their text, and with `verbose` the page, ticker, tray and sound calls are
 // logged. The server accepts every change.
-class ConsoleFrame : public IWatchListServer,
+class ConsoleFrame : public ImmediateWatchListServer,
                      public IWatchListPage,
                      public ITicker,
                      public IMessageBoxes,
@@ -19,8 +19,8 @@ class ConsoleFrame : public IWatchListServer,
 public:
     ConsoleFrame(std::FILE* out, bool verbose) : m_out(out), m_verbose(verbose) {}
 
-    bool ApiWriteWatchList(const std::string& list) override;
-    bool ApiDeleteWatchList(const std::string& entry) override;
+    bool WriteWatchList(const std::string& list) override;
+    bool DeleteWatchList(const std::string& entry) override;
     void ReloadSelfStocks(const std::string& list) override;
     void ChangeAlertState(const std::string& code, int state) override;
     void AddTickerStock(const std::string& code, const std::string& name, int nTrend,

@@ -1,7 +1,7 @@
-#include "client/alerts/MainFrameModel.h"
+#include "client/core/alerts/MainFrameModel.h"
 
-#include "client/model/IniFile.h"
-#include "client/model/WatchList.h"
+#include "client/core/model/IniFile.h"
+#include "client/core/model/WatchList.h"
 
 #include <algorithm>
 

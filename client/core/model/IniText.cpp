@@ -1,4 +1,4 @@
-#include "client/model/IniText.h"
+#include "client/core/model/IniText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "client/model/AtomicFile.h"
+#include "client/core/model/AtomicFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "client/alerts/AlertPorts.h"
+#include "client/core/alerts/AlertPorts.h"
 
 #include <memory>
 
 // Every port, doing nothing: the engine alone, for measuring and fuzzing it. Pop-ups are
 // real objects, so their list fills and empties as in the client.
-class SilentFrame : public IWatchListServer,
+class SilentFrame : public ImmediateWatchListServer,
                     public IWatchListPage,
                     public ITicker,
                     public IMessageBoxes,
@@ -16,8 +16,8 @@ class SilentFrame : public IWatchListServer,
                     public IClock
 {
 public:
-    bool ApiWriteWatchList(const std::string&) override { return true; }
-    bool ApiDeleteWatchList(const std::string&) override { return true; }
+    bool WriteWatchList(const std::string&) override { return true; }
+    bool DeleteWatchList(const std::string&) override { return true; }
     void ReloadSelfStocks(const std::string&) override {}
     void ChangeAlertState(const std::string&, int) override {}
     void AddTickerStock(const std::string&, const std::string&, int, const std::string&,

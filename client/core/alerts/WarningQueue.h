@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/alerts/AlertRecords.h"
+#include "client/core/alerts/AlertRecords.h"
 
 #include <deque>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/model/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <httplib.h>
 

@@ -1,10 +1,11 @@
 // Adding and deleting watch-list entries.
-#include "client/alerts/MainFrameModel.h"
+#include "client/core/alerts/MainFrameModel.h"
 
-#include "client/model/IniFile.h"
-#include "client/model/WatchList.h"
+#include "client/core/model/IniFile.h"
+#include "client/core/model/WatchList.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -13,7 +14,45 @@ const char kShanghaiIndexName[] = "上证指数";
 
 } // namespace
 
+bool MainFrameModel::queueBehindRunning(std::function<void()> change)
+{
+    if (!m_changeRunning)
+        return false;
+    m_waitingChanges.push_back(std::move(change));
+    return true;
+}
+
+void MainFrameModel::changeFinished()
+{
+    m_changeRunning = false;
+    while (!m_changeRunning && !m_waitingChanges.empty()) {
+        auto next = std::move(m_waitingChanges.front());
+        m_waitingChanges.pop_front();
+        next();
+    }
+}
+
 int MainFrameModel::AddStarToSelfStock(const std::string& text)
+{
+    if (queueBehindRunning([this, text] { addNow(text); }))
+        return 1;
+    return addNow(text);
+}
+
+void MainFrameModel::DeleteSelfStock(const std::string& code)
+{
+    if (!queueBehindRunning([this, code] { deleteNow(code); }))
+        deleteNow(code);
+}
+
+int MainFrameModel::RemoveFromWatchList(const std::string& text)
+{
+    if (queueBehindRunning([this, text] { removeNow(text); }))
+        return 1;
+    return removeNow(text);
+}
+
+int MainFrameModel::addNow(const std::string& text)
 {
     std::string compact = text;
     compact.erase(std::remove(compact.begin(), compact.end(), ' '), compact.end());
@@ -55,17 +94,27 @@ int MainFrameModel::AddStarToSelfStock(const std::string& text)
         return 0;
     }
     SetSelfStocks(list);
-    if (!m_ports.server.ApiWriteWatchList(m_strSelfStocks)) {
-        // The entry stays in memory; the next accepted change stores and sends it too.
-        m_ports.messages.ShowMessage("自选股添加失败");
-        return 0;
-    }
-    storeAndReload();
-    m_ports.messages.ShowMessage("自选股添加成功！");
-    return 1;
+    m_changeRunning = true;
+    // Read only when the server answered before the call returned.
+    auto result = std::make_shared<int>(-1);
+    auto alive = m_alive;
+    m_ports.server.ApiWriteWatchList(m_strSelfStocks, [this, alive, result](bool ok) {
+        *result = ok ? 1 : 0;
+        if (!*alive)
+            return;
+        if (ok) {
+            storeAndReload();
+            m_ports.messages.ShowMessage("自选股添加成功！");
+        } else {
+            // The entry stays in memory; the next accepted change stores and sends it too.
+            m_ports.messages.ShowMessage("自选股添加失败");
+        }
+        changeFinished();
+    });
+    return *result < 0 ? 1 : *result;
 }
 
-void MainFrameModel::DeleteSelfStock(const std::string& code)
+void MainFrameModel::deleteNow(const std::string& code)
 {
     const auto it = std::find_if(m_lstSelfStocks.begin(), m_lstSelfStocks.end(),
                                  [&](const auto& stock) { return stock->strCode == code; });
@@ -75,10 +124,10 @@ void MainFrameModel::DeleteSelfStock(const std::string& code)
     m_codes.erase((*it)->strCode);
     m_lstSelfStocks.erase(it);
     m_ports.ticker.RemoveTickerStock(code);
-    RemoveFromWatchList(code);
+    removeNow(code);
 }
 
-int MainFrameModel::RemoveFromWatchList(const std::string& text)
+int MainFrameModel::removeNow(const std::string& text)
 {
     if (WatchList::CharacterCount(text) < 6)
         return 0;
@@ -88,10 +137,18 @@ int MainFrameModel::RemoveFromWatchList(const std::string& text)
     std::string list = m_strSelfStocks;
     WatchList::RemoveEntries(list, text);
     SetSelfStocks(list);
-    if (!m_ports.server.ApiDeleteWatchList(text)) {
-        m_ports.messages.ShowMessage("删除失败");
-        return 0;
-    }
-    storeAndReload();
-    return 1;
+    m_changeRunning = true;
+    auto result = std::make_shared<int>(-1);
+    auto alive = m_alive;
+    m_ports.server.ApiDeleteWatchList(text, [this, alive, result](bool ok) {
+        *result = ok ? 1 : 0;
+        if (!*alive)
+            return;
+        if (ok)
+            storeAndReload();
+        else
+            m_ports.messages.ShowMessage("删除失败");
+        changeFinished();
+    });
+    return *result < 0 ? 1 : *result;
 }

@@ -1,4 +1,4 @@
-#include "client/alerts/WarningQueue.h"
+#include "client/core/alerts/WarningQueue.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/alerts/AlertPorts.h"
+#include "client/core/alerts/AlertPorts.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "client/model/WatchList.h"
+#include "client/core/model/WatchList.h"
 
-#include "client/model/LocalText.h"
+#include "client/core/model/LocalText.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "client/model/DecimalText.h"
+#include "client/core/model/DecimalText.h"
 
 #include <clocale>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "client/alerts/AlertPorts.h"
+#include "client/core/alerts/AlertPorts.h"
 
 #include <ctime>
 

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "client/alerts/AlertRecords.h"
-#include "client/alerts/WarningQueue.h"
+#include "client/core/alerts/AlertRecords.h"
+#include "client/core/alerts/WarningQueue.h"
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +26,7 @@ class MainFrameModel
 {
 public:
     MainFrameModel(const SettingsPaths& paths, const MainFramePorts& ports);
+    ~MainFrameModel() { *m_alive = false; }
     MainFrameModel(const MainFrameModel&) = delete;
     MainFrameModel& operator=(const MainFrameModel&) = delete;
 
@@ -33,10 +36,15 @@ public:
     // The watch-list text from SelfStock.ini.
     void LoadSelfStocks();
 
-    // Watch list. AddStarToSelfStock: 1 when an added or duplicate message was shown.
+    // Watch list. Each change completes when the server has answered, with its message and
+    // effects then; a change asked for while another waits for its answer runs after it.
+    // AddStarToSelfStock: 0 when the text was refused (too short, list full, or a server that
+    // answered at once refused it), else 1; a queued change answers 1.
     int AddStarToSelfStock(const std::string& text);
     void DeleteSelfStock(const std::string& code);
+    // 0 when the text names no entry of the list (or the server refused at once), else 1.
     int RemoveFromWatchList(const std::string& text);
+    bool WatchListChangePending() const { return m_changeRunning; }
 
     // One quote line "code|name|price|change|volume ratio|turnover".
     void RefreshSelfStockInfo(std::string line);
@@ -65,6 +73,12 @@ public:
 
 private:
     void storeAndReload();
+    int addNow(const std::string& text);
+    void deleteNow(const std::string& code);
+    int removeNow(const std::string& text);
+    // True when `change` was queued behind a change that waits for the server.
+    bool queueBehindRunning(std::function<void()> change);
+    void changeFinished();
     // The record of an accepted code (created empty when there is none yet), or null when the
     // watch-list text does not hold the code.
     struct CodeSlot
@@ -84,4 +98,8 @@ private:
     // Every refresh looks up each line's code twice, in the watch-list text and in the
     // records; one table per code keeps both answers off the linear walks.
     std::unordered_map<std::string, CodeSlot> m_codes;
+    bool m_changeRunning = false;
+    // Cleared when the model goes, so a late answer of the server finds nothing to change.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::deque<std::function<void()>> m_waitingChanges;
 };

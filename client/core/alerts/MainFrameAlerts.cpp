@@ -1,9 +1,9 @@
 // Quote intake and the alert rules of the records.
-#include "client/alerts/MainFrameModel.h"
+#include "client/core/alerts/MainFrameModel.h"
 
-#include "client/alerts/AlertRules.h"
-#include "client/model/DecimalText.h"
-#include "client/model/IniFile.h"
+#include "client/core/alerts/AlertRules.h"
+#include "client/core/model/DecimalText.h"
+#include "client/core/model/IniFile.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "client/model/IniFile.h"
+#include "client/core/model/IniFile.h"
 
-#include "client/model/AtomicFile.h"
-#include "client/model/IniText.h"
-#include "client/model/LocalText.h"
+#include "client/core/model/AtomicFile.h"
+#include "client/core/model/IniText.h"
+#include "client/core/model/LocalText.h"
 
 #include <cerrno>
 #include <climits>

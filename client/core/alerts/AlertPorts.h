@@ -1,20 +1,39 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 // What the alert core asks of the world around it. The Qt layer and the API client implement
 // these; every call comes on the user-interface thread.
 
-// The user's watch list on the server. Both calls are synchronous and return true on success.
+// The user's watch list on the server. A call may take seconds, so it only starts the request;
+// `done` runs later on the user-interface thread with true on success. A server that drops
+// a request (the program is ending) never calls `done`.
 class IWatchListServer
 {
 public:
+    using Done = std::function<void(bool ok)>;
     virtual ~IWatchListServer() = default;
     // Sends the whole new watch-list text.
-    virtual bool ApiWriteWatchList(const std::string& list) = 0;
+    virtual void ApiWriteWatchList(const std::string& list, Done done) = 0;
     // Deletes one entry on the server.
-    virtual bool ApiDeleteWatchList(const std::string& entry) = 0;
+    virtual void ApiDeleteWatchList(const std::string& entry, Done done) = 0;
+};
+
+// A server whose calls finish before they return: the engine without windows, and tests.
+class ImmediateWatchListServer : public IWatchListServer
+{
+public:
+    void ApiWriteWatchList(const std::string& list, Done done) final { done(WriteWatchList(list)); }
+    void ApiDeleteWatchList(const std::string& entry, Done done) final
+    {
+        done(DeleteWatchList(entry));
+    }
+
+protected:
+    virtual bool WriteWatchList(const std::string& list) = 0;
+    virtual bool DeleteWatchList(const std::string& entry) = 0;
 };
 
 // The watch-list page.

@@ -1,7 +1,7 @@
-#include "client/alerts/AlertRules.h"
+#include "client/core/alerts/AlertRules.h"
 
-#include "client/alerts/AlertRecords.h"
-#include "client/model/DecimalText.h"
+#include "client/core/alerts/AlertRecords.h"
+#include "client/core/model/DecimalText.h"
 
 #include <cstdio>
 #include <string_view>

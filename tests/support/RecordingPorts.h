@@ -1,8 +1,8 @@
 #pragma once
 
-#include "client/alerts/MainFrameModel.h"
+#include "client/core/alerts/MainFrameModel.h"
 
-#include "tests/model/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <memory>
 #include <string>
@@ -24,21 +24,39 @@ struct CallLog
     void clear() { calls.clear(); }
 };
 
+// Answers at once with `accept`, or, with `defer` set, keeps each call's completion until the
+// test calls answer(), as a slow server would.
 struct FakeServer : IWatchListServer
 {
     explicit FakeServer(CallLog& log) : log(log) {}
-    bool ApiWriteWatchList(const std::string& list) override
+    void ApiWriteWatchList(const std::string& list, Done done) override
     {
         log.add("write " + list);
-        return accept;
+        finish(std::move(done));
     }
-    bool ApiDeleteWatchList(const std::string& entry) override
+    void ApiDeleteWatchList(const std::string& entry, Done done) override
     {
         log.add("delete " + entry);
-        return accept;
+        finish(std::move(done));
+    }
+    void finish(Done done)
+    {
+        if (defer)
+            pending.push_back(std::move(done));
+        else
+            done(accept);
+    }
+    // Completes the oldest waiting call.
+    void answer(bool ok)
+    {
+        Done done = std::move(pending.front());
+        pending.erase(pending.begin());
+        done(ok);
     }
     CallLog& log;
     bool accept = true;
+    bool defer = false;
+    std::vector<Done> pending;
 };
 
 struct FakePage : IWatchListPage
