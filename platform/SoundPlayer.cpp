@@ -17,7 +17,8 @@ SoundPlayer::~SoundPlayer()
     }
     m_stop = true;
     m_wake.notify_all();
-    m_worker.join();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void SoundPlayer::Play(const std::string& path)
@@ -29,6 +30,18 @@ void SoundPlayer::Play(const std::string& path)
         m_pending.push_back(path);
     }
     m_wake.notify_one();
+}
+
+void SoundPlayer::Finish()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+        m_pending.clear();
+    }
+    m_wake.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void SoundPlayer::WaitUntilIdle()

@@ -27,6 +27,9 @@ public:
 
     // Queues one playback of the file; returns at once.
     void Play(const std::string& path);
+    // Drops what still waits, lets the playing sound end and joins the worker; later Play
+    // calls do nothing. For the program's exit, which must not wait for a queue of sounds.
+    void Finish();
     // Blocks until every queued sound has played.
     void WaitUntilIdle();
     // How the last playback ended; Played before any.

@@ -12,6 +12,7 @@ public:
     explicit PlatformAlertSound(const std::string& device = "default") : m_player(device) {}
     void Play(const std::string& path) override { m_player.Play(path); }
     SoundPlayer& Player() { return m_player; }
+    void Finish() { m_player.Finish(); }
 
 private:
     SoundPlayer m_player;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -22,6 +23,8 @@ struct ApiContext
 {
     std::string programFolder;
     ApiLimits limits;
+    // Downloads give up soon after this turns true (the program is ending); null: never.
+    const std::atomic<bool>* abort = nullptr;
 
     std::string setIniPath() const { return programFolder + "/Set/Set.ini"; }
     std::string file(const std::string& relative) const { return programFolder + "/" + relative; }

@@ -21,6 +21,7 @@ DownloadRequest downloadRequest(const ApiContext& ctx, std::string url, std::str
     r.lowSpeedBytes = ctx.limits.lowSpeedBytes;
     r.lowSpeedSeconds = ctx.limits.lowSpeedSeconds;
     r.maxBytes = ctx.limits.maxDownloadBytes;
+    r.abort = ctx.abort;
     return r;
 }
 

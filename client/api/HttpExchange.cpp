@@ -201,14 +201,20 @@ bool DownloadToFile(const DownloadRequest& request)
     FileSink sink{fd};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onFileData);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    // A body without a Content-Length can still outgrow the cap.
+    // A body without a Content-Length can still outgrow the cap; the owner may ask to stop
+    // (libcurl calls this at least once a second, also while nothing arrives).
+    struct Bounds
+    {
+        curl_off_t cap;
+        const std::atomic<bool>* abort;
+    } bounds{request.maxBytes, request.abort};
     curl_easy_setopt(
         h, CURLOPT_XFERINFOFUNCTION,
         +[](void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) -> int {
-            return now > *static_cast<curl_off_t*>(user) ? 1 : 0;
+            const auto* b = static_cast<const Bounds*>(user);
+            return now > b->cap || (b->abort && b->abort->load()) ? 1 : 0;
         });
-    curl_off_t cap = request.maxBytes;
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &cap);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &bounds);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     CookieStore& cookies = CookieStore::instance();

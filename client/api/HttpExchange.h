@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct DownloadRequest
     long lowSpeedSeconds = 30;
     long long maxBytes = 512LL * 1024 * 1024;
     long totalMs = 0; // 0: only the rate bound applies
+    // When set, the download gives up within about a second of it turning true.
+    const std::atomic<bool>* abort = nullptr;
 };
 
 // Whole-file download, following redirects as a browser download does. True only for a

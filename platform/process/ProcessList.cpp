@@ -102,7 +102,44 @@ bool waitUntilGone(pid_t pid, std::chrono::milliseconds limit)
     return true;
 }
 
+// Field 22 of /proc/<pid>/stat: clock ticks after boot when the process started; -1 when
+// the process is gone or the file cannot be read.
+long long startTicks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return -1;
+    // The command name in parentheses may hold blanks and ')'; the fields follow the last one.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::size_t pos = close + 1;
+    for (int field = 3; field < 22; ++field) {
+        pos = line.find(' ', pos + 1);
+        if (pos == std::string::npos)
+            return -1;
+    }
+    return std::strtoll(line.c_str() + pos + 1, nullptr, 10);
+}
+
 } // namespace
+
+pid_t FindEarlierUserProcess(const std::string& exeName)
+{
+    const pid_t self = ::getpid();
+    const long long mine = startTicks(self);
+    for (pid_t pid : userProcessIds()) {
+        if (pid == self || !sameNameIgnoringCase(executableName(pid), exeName))
+            continue;
+        const long long theirs = startTicks(pid);
+        if (theirs < 0 || isGone(pid))
+            continue;
+        if (theirs < mine || (theirs == mine && pid < self))
+            return pid;
+    }
+    return -1;
+}
 
 pid_t FindUserProcess(const std::string& exeName)
 {

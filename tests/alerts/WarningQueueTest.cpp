@@ -24,13 +24,9 @@ TEST_F(WarningQueueTest, TrayModeQueuesFlashesAndOpensOnePerPress)
     queue.DeliverAlert(message("甲"));
     queue.DeliverAlert(message("乙"));
     queue.DeliverAlert(message("丙"));
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"flash reset", "timer2 start"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"tray flash"}));
     EXPECT_EQ(queue.lstWarningMsg().size(), 3u);
     EXPECT_TRUE(tray.running);
-
-    log.clear();
-    queue.OnFlashTimerTick();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"flash step"}));
 
     log.clear();
     queue.OpenNextQueuedAlert();
@@ -38,7 +34,7 @@ TEST_F(WarningQueueTest, TrayModeQueuesFlashesAndOpensOnePerPress)
     EXPECT_TRUE(tray.running);
     queue.OpenNextQueuedAlert();
     EXPECT_FALSE(tray.running);
-    EXPECT_EQ(log.calls.back(), "tray restore");
+    EXPECT_EQ(log.calls.back(), "tray still");
     EXPECT_TRUE(log.has("popup place 0 1080,840 201x117"));
     EXPECT_TRUE(log.has("popup texts 0 甲 涨停 2026-03-09   09:35"));
     EXPECT_TRUE(log.has("popup texts 1 乙 涨停 2026-03-09   09:35"));
@@ -46,12 +42,10 @@ TEST_F(WarningQueueTest, TrayModeQueuesFlashesAndOpensOnePerPress)
     EXPECT_EQ(queue.lstWarningDlg().size(), 3u);
     EXPECT_TRUE(queue.lstWarningMsg().empty());
 
-    // A press on an empty queue and a tick that finds it empty.
+    // A press on an empty queue.
     log.clear();
     queue.OpenNextQueuedAlert();
     EXPECT_TRUE(log.calls.empty());
-    queue.OnFlashTimerTick();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"timer2 stop"}));
 }
 
 TEST_F(WarningQueueTest, PopupModeOpensAtOnceAtTheSamePlace)

@@ -133,19 +133,11 @@ struct FakePopups : IPopupFactory
 struct FakeTray : ITrayFlash
 {
     explicit FakeTray(CallLog& log) : log(log) {}
-    void StartFlashTimer() override
+    void AlertsWaiting(bool waiting) override
     {
-        log.add("timer2 start");
-        running = true;
+        log.add(waiting ? "tray flash" : "tray still");
+        running = waiting;
     }
-    void StopFlashTimer() override
-    {
-        log.add("timer2 stop");
-        running = false;
-    }
-    void ResetFlashStep() override { log.add("flash reset"); }
-    void FlashStep() override { log.add("flash step"); }
-    void RestoreTrayIcon() override { log.add("tray restore"); }
     CallLog& log;
     bool running = false;
 };

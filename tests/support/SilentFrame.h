@@ -31,11 +31,7 @@ public:
     void ShowMessage(const std::string&) override {}
     std::unique_ptr<IAlertPopup> CreatePopup(int) override { return std::make_unique<Popup>(); }
     WorkArea QueryWorkArea() override { return {0, 0, 1920, 1050}; }
-    void StartFlashTimer() override {}
-    void StopFlashTimer() override {}
-    void ResetFlashStep() override {}
-    void FlashStep() override {}
-    void RestoreTrayIcon() override {}
+    void AlertsWaiting(bool) override {}
     void Play(const std::string&) override {}
     LocalTime Now() const override { return {2026, 3, 9, 10, 0, 0}; }
 

@@ -95,29 +95,9 @@ WorkArea ConsoleFrame::QueryWorkArea()
     return {0, 0, 1920, 1050};
 }
 
-void ConsoleFrame::StartFlashTimer()
+void ConsoleFrame::AlertsWaiting(bool waiting)
 {
-    log("tray: timer 2 started, icon flashing");
-}
-
-void ConsoleFrame::StopFlashTimer()
-{
-    log("tray: timer 2 stopped");
-}
-
-void ConsoleFrame::ResetFlashStep()
-{
-    log("tray: flash step 0");
-}
-
-void ConsoleFrame::FlashStep()
-{
-    log("tray: flash step");
-}
-
-void ConsoleFrame::RestoreTrayIcon()
-{
-    log("tray: normal icon");
+    log(waiting ? "tray: icon flashing" : "tray: normal icon");
 }
 
 void ConsoleFrame::Play(const std::string& path)

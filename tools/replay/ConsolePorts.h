@@ -31,11 +31,7 @@ public:
     void ShowMessage(const std::string& text) override;
     std::unique_ptr<IAlertPopup> CreatePopup(int nId) override;
     WorkArea QueryWorkArea() override;
-    void StartFlashTimer() override;
-    void StopFlashTimer() override;
-    void ResetFlashStep() override;
-    void FlashStep() override;
-    void RestoreTrayIcon() override;
+    void AlertsWaiting(bool waiting) override;
     void Play(const std::string& path) override;
 
     int AlertsShown() const { return m_alertsShown; }

@@ -1,6 +1,6 @@
 // meridex-replay: the client's alert engine on a stream of quote lines, without windows.
-#include "client/core/alerts/MainFrameModel.h"
 #include "client/adapters/PlatformAlertSound.h"
+#include "client/core/alerts/MainFrameModel.h"
 #include "tools/replay/ConsolePorts.h"
 #include "tools/replay/ReplayOptions.h"
 

@@ -100,19 +100,13 @@ public:
     virtual WorkArea QueryWorkArea() = 0;
 };
 
-// Timer 2 of the main frame (100 ms) and the flashing tray icon it drives.
+// The tray icon, told whether alerts wait in the tray queue: it flashes while they do. The
+// flashing itself (timer 2 and its steps) belongs to the window side.
 class ITrayFlash
 {
 public:
     virtual ~ITrayFlash() = default;
-    virtual void StartFlashTimer() = 0;
-    virtual void StopFlashTimer() = 0;
-    // Flash step back to 0, before a new flashing starts.
-    virtual void ResetFlashStep() = 0;
-    // Shows the next image of the flash.
-    virtual void FlashStep() = 0;
-    // The tray icon's normal image again; flash step to its idle value.
-    virtual void RestoreTrayIcon() = 0;
+    virtual void AlertsWaiting(bool waiting) = 0;
 };
 
 // Plays alert sounds. Never blocks: playbacks run one after the other on a worker.

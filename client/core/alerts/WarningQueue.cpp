@@ -23,10 +23,8 @@ void WarningQueue::DeliverAlert(WarningMsgInfo msg)
 {
     if (m_bIconCheck == 1) {
         m_lstWarningMsg.push_back(std::move(msg));
-        if (m_lstWarningMsg.size() == 1) {
-            m_tray.ResetFlashStep();
-            m_tray.StartFlashTimer();
-        }
+        if (m_lstWarningMsg.size() == 1)
+            m_tray.AlertsWaiting(true);
         return;
     }
     openPopup(msg, kPopupWidth, kPopupHeight);
@@ -38,10 +36,8 @@ void WarningQueue::OpenNextQueuedAlert()
         return;
     openPopup(m_lstWarningMsg.front(), kQueuedPopupWidth, kQueuedPopupHeight);
     m_lstWarningMsg.pop_front();
-    if (m_lstWarningMsg.empty()) {
-        m_tray.StopFlashTimer();
-        m_tray.RestoreTrayIcon();
-    }
+    if (m_lstWarningMsg.empty())
+        m_tray.AlertsWaiting(false);
 }
 
 int WarningQueue::ClosePopup(int nId)
@@ -53,14 +49,6 @@ int WarningQueue::ClosePopup(int nId)
         }
     }
     return 0;
-}
-
-void WarningQueue::OnFlashTimerTick()
-{
-    if (m_lstWarningMsg.empty())
-        m_tray.StopFlashTimer();
-    else
-        m_tray.FlashStep();
 }
 
 void WarningQueue::PlayAlertSound()

@@ -24,8 +24,6 @@ public:
     void OpenNextQueuedAlert();
     // A pop-up is closing (message 10012). 1 when it was open, else 0.
     int ClosePopup(int nId);
-    // A tick of timer 2: flash while messages wait, stop the timer when none do.
-    void OnFlashTimerTick();
     void PlayAlertSound();
 
     const std::deque<WarningMsgInfo>& lstWarningMsg() const { return m_lstWarningMsg; }

@@ -1,0 +1,21 @@
+#include "client/api/CurlGlobal.h"
+#include "client/shell/MERIDEXApp.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // Before any thread starts: the frame's workers use libcurl.
+    CurlGlobal curl;
+    ChooseDisplayPlatform(argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("MERIDEX"));
+    int rc = 0;
+    {
+        CMERIDEXApp client;
+        if (!client.InitInstance())
+            return 0;
+        rc = QApplication::exec();
+    }
+    return rc;
+}
