@@ -39,6 +39,16 @@ CMERIDEXApp::~CMERIDEXApp()
 bool CMERIDEXApp::InitInstance()
 {
     const std::string appName = QCoreApplication::applicationName().toStdString();
+    // A SIGTERM while the start-up still runs ends it as cleanly as one later ends the frame.
+    m_signals = std::make_unique<SignalExit>([this] {
+        if (m_frame) {
+            m_frame->ExitSequence();
+            return;
+        }
+        m_stopRequested = true;
+        SetMessageBoxesClosed(true);
+        QCoreApplication::exit(0);
+    });
     // Closing the last visible box or pop-up while the panel is hidden must not end the
     // program behind the exit sequence's back.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -55,15 +65,18 @@ bool CMERIDEXApp::InitInstance()
         return false;
     if (!checkVersion(folder))
         return false;
+    // A signal that came during the version check's download is handled here.
+    QCoreApplication::processEvents();
+    if (m_stopRequested)
+        return false;
 
     FrameServices services = DefaultFrameServices(folder);
     services.createWindows = CreateClientWindows;
     m_frame = std::make_unique<CMainFrame>(std::move(services));
     CMainFrame* frame = m_frame.get();
-    m_signals = std::make_unique<SignalExit>([frame] { frame->ExitSequence(); });
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, frame,
                      [frame] { frame->ExitSequence(); });
-    if (!m_frame->Create()) {
+    if (!m_frame->Create() || m_stopRequested) {
         m_frame.reset();
         return false;
     }

@@ -34,6 +34,7 @@ private:
     std::string m_setIni;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<SignalExit> m_signals;
+    bool m_stopRequested = false;
 };
 
 // Unless the user chose a platform (QT_QPA_PLATFORM or -platform), the client runs on X11

@@ -214,9 +214,9 @@ bool CMainFrame::Create()
         auto work = m_services.downloadUpdater;
         m_updaterWorker.start([work, this] { work(m_abortDownloads); });
     }
-    static bool s_firstFrame = true;
-    if (s_firstFrame) {
-        s_firstFrame = false;
+    // The client makes one frame per process, so the rest runs every time (no process-wide
+    // first-frame flag to trip up a second frame in tests).
+    {
         // 4.1 Settings.
         m_switches.bBriefShow = Ini::ReadInt(m_paths.setIni, "Set", "bBriefShow", 1);
         m_switches.bSuspendShow = Ini::ReadInt(m_paths.setIni, "Set", "bSuspendShow", 1);
