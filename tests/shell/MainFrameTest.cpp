@@ -3,6 +3,8 @@
 #include "client/core/model/IniFile.h"
 
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -199,4 +201,23 @@ TEST_F(MainFrameTest, EscapeAndEnterAreSwallowed)
         EXPECT_TRUE(press.isAccepted());
     }
     EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(MainFrameTest, AnExitDuringAMessageBoxEndsTheBoxAndDestroysNothing)
+{
+    auto frame = created();
+    SetMessageBoxAnswerer({});
+    QPointer<CMainFrame> alive(frame.get());
+    int answer = -1;
+    QTimer::singleShot(0, frame.get(), [&] {
+        QTimer::singleShot(0, frame.get(), [&] { PostCommand(frame.get(), Command::Exit); });
+        // A real, modal box: the exit ends its event loop, and it answers Cancel.
+        answer = ShowMessageBox(frame.get(), QStringLiteral("您确定要退出软件吗？"));
+    });
+    // The program's loop: the exit ends it too.
+    QCoreApplication::exec();
+    EXPECT_EQ(answer, kBoxCancel);
+    EXPECT_TRUE(frame->Exited());
+    EXPECT_FALSE(alive.isNull());
+    EXPECT_TRUE(log.has("usage log 9:35 9:35"));
 }
