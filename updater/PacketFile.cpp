@@ -1,5 +1,7 @@
 #include "updater/PacketFile.h"
 
+#include "client/model/AtomicFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -40,14 +42,15 @@ bool PacketFile::write(const char* data, std::size_t size)
     return !m_writeFailed;
 }
 
-bool PacketFile::commit(long long expectedSize)
+bool PacketFile::commit()
 {
     if (m_fd < 0)
         return false;
-    bool ok = !m_writeFailed && m_size >= expectedSize && ::fsync(m_fd) == 0;
+    bool ok = !m_writeFailed && ::fsync(m_fd) == 0;
     ok = ::close(m_fd) == 0 && ok;
     m_fd = -1;
-    if (ok && ::rename(m_tempPath.c_str(), m_path.c_str()) == 0) {
+    // Not executable yet: it is made so only once it passed the list's checks.
+    if (ok && InstallFile(m_tempPath, m_path, 0600)) {
         m_committed = true;
         m_tempPath.clear();
         return true;

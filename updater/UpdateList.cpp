@@ -8,9 +8,6 @@
 
 namespace {
 
-// An update list is a few lines; anything far larger is not one.
-constexpr std::size_t kMaxListBytes = 1 << 20;
-
 bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -38,10 +35,6 @@ bool ListReply::onReply(long status, long long)
 
 bool ListReply::onBody(const char* data, std::size_t size)
 {
-    if (m_body.size() + size > kMaxListBytes) {
-        m_tooLarge = true;
-        return false;
-    }
     m_body.append(data, size);
     return true;
 }

@@ -18,6 +18,8 @@ namespace {
 
 const char* const kConnectFailed = "连接服务器失败！\r\n点击重试按钮\r\n";
 const char* const kPacketRefused = "更新包校验失败，请点击重试按钮\r\n";
+// Far more than any packet; a reply beyond it is not one.
+constexpr long long kMaxPacketBytes = 4LL << 30;
 
 } // namespace
 
@@ -62,7 +64,8 @@ std::string UpdateProcedure::listFilePath() const
 
 int UpdateProcedure::FetchUpdateList()
 {
-    CreateFolderPath(m_strWorkDir);
+    // Its result is not looked at: a folder that cannot be made shows as a failed write.
+    CreateWorkFolder(m_strWorkDir);
     const std::string num = Ini::ReadString(m_strSetIni, "Version", "num", "", kListValueCapacity);
     const std::string url = m_strPageUrl + "/soft/Update/" + num + ".ini";
     auto target = SplitHttpUrl(url);
@@ -76,7 +79,7 @@ int UpdateProcedure::FetchUpdateList()
     appendLog("正在连接服务器");
     showLog();
     ListReply sink;
-    HttpGetResult result = HttpGet(url, true, sink, m_stop);
+    const HttpReply result = HttpExchange(UpdaterRequest(url, true, sink, m_stop, kMaxListBytes));
     if (m_stop)
         return 0;
     if (!result.replied) {
@@ -88,7 +91,8 @@ int UpdateProcedure::FetchUpdateList()
         return 0;
     }
     appendLog("\r\n");
-    if (sink.status() != 200 || sink.tooLarge()) {
+    // A list cut short is no list.
+    if (sink.status() != 200 || !result.answered) {
         appendLog(kConnectFailed);
         armRetry();
         showLog();
@@ -259,8 +263,8 @@ bool UpdateProcedure::DownloadPacket(const std::string& url)
             m_port.setProgress(
                 static_cast<int>(std::min<std::int64_t>(100, m_nDownloaded * 100 / m_nTotalSize)));
     });
-    HttpGetResult result =
-        HttpGet(ReplaceUrlObject(m_strConnectionUrl, m_strObject), false, sink, m_stop);
+    const HttpReply result = HttpExchange(UpdaterRequest(
+        ReplaceUrlObject(m_strConnectionUrl, m_strObject), false, sink, m_stop, kMaxPacketBytes));
     if (m_stop)
         return false;
     if (!result.replied) {
@@ -278,9 +282,13 @@ bool UpdateProcedure::DownloadPacket(const std::string& url)
                           UpdatePort::BoxKind::Error);
         return false;
     }
+    // A transfer that did not complete (broken off, stalled, short of its Content-Length)
+    // is a failed download, whether or not the list names a size or digest.
+    if (!result.answered)
+        return false;
     m_lastPacketSize = file.size();
     m_lastPacketDigest = file.digestHex();
-    return file.commit(std::max<long long>(sink.contentLength(), 0));
+    return file.commit();
 }
 
 void UpdateProcedure::ResetForRetry()

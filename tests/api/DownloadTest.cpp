@@ -169,3 +169,66 @@ TEST_F(DownloadTest, UpdaterIsInstalledByRenameAndRemembered)
 }
 
 } // namespace
+
+namespace {
+
+// A cut-short transfer is a failed download, with or without a Content-Length: the old
+// updater stays and `num` stays 0.
+TEST_F(DownloadTest, UpdaterCutShortIsNotInstalled)
+{
+    const std::string path = "/soft/Update/Update.exe";
+    const std::string full = "#!/bin/sh\n" + std::string(64 * 1024, '#') + "\necho new\n";
+    struct Case
+    {
+        const char* name;
+        std::function<void(httplib::Response&)> reply;
+    };
+    const Case cases[] = {
+        {"half of its Content-Length",
+         [&](httplib::Response& res) {
+             res.set_content_provider(full.size(), "application/octet-stream",
+                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset > 0)
+                                              return false;
+                                          sink.write(full.data(), full.size() / 2);
+                                          return true;
+                                      });
+         }},
+        {"chunked, broken off",
+         [&](httplib::Response& res) {
+             res.set_chunked_content_provider("application/octet-stream",
+                                              [&](size_t offset, httplib::DataSink& sink) {
+                                                  if (offset > 0)
+                                                      return false;
+                                                  sink.write(full.data(), full.size() / 2);
+                                                  return true;
+                                              });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(AtomicWriteFile(folder.file("Update"), "old updater", 0755));
+        server.on(path, [&](const httplib::Request&, httplib::Response& res) { c.reply(res); });
+        EXPECT_FALSE(DownloadUpdater(ctx));
+        EXPECT_EQ(read("Update"), "old updater");
+        EXPECT_EQ(Ini::ReadInt(setIni(), "update", "num", 0), 0);
+        EXPECT_FALSE(fs::exists(folder.file("Change.db")));
+    }
+    server.reply(path, full);
+    EXPECT_TRUE(DownloadUpdater(ctx));
+    EXPECT_EQ(read("Update"), full);
+}
+
+// A read-only updater is not replaced (the copy fails, as on Windows) and is fetched again
+// at the next start.
+TEST_F(DownloadTest, ReadOnlyTargetKeepsTheOldFile)
+{
+    ASSERT_TRUE(AtomicWriteFile(folder.file("Update"), "old updater", 0555));
+    server.reply("/soft/Update/Update.exe", "#!/bin/sh\necho new\n");
+    EXPECT_FALSE(DownloadUpdater(ctx));
+    EXPECT_EQ(read("Update"), "old updater");
+    EXPECT_EQ(Ini::ReadInt(setIni(), "update", "num", 0), 0);
+    EXPECT_FALSE(fs::exists(folder.file("Change.db")));
+}
+
+} // namespace
