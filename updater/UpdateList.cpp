@@ -39,13 +39,13 @@ bool ListReply::onBody(const char* data, std::size_t size)
     return true;
 }
 
-std::string ListReply::linesWithCrLf() const
+std::string LinesWithCrLf(const std::string& text)
 {
     std::string out;
     std::size_t pos = 0;
-    while (pos < m_body.size()) {
-        std::size_t end = m_body.find('\n', pos);
-        std::string line = m_body.substr(pos, end == std::string::npos ? end : end - pos);
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        std::string line = text.substr(pos, end == std::string::npos ? end : end - pos);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         out += line + "\r\n";

@@ -12,7 +12,10 @@ constexpr std::size_t kListValueCapacity = 260;
 // An update list is a few lines; a reply far larger is not one.
 constexpr long long kMaxListBytes = 1 << 20;
 
-// The list's reply: its body as lines, each ended by CR LF, as the local copy keeps them.
+// The text as lines, each ended by CR LF, as the local copy of a list keeps them.
+std::string LinesWithCrLf(const std::string& text);
+
+// The list's reply, kept whole.
 class ListReply : public HttpBodySink
 {
 public:
@@ -21,7 +24,6 @@ public:
 
     long status() const { return m_status; }
     const std::string& body() const { return m_body; }
-    std::string linesWithCrLf() const;
 
 private:
     long m_status = 0;

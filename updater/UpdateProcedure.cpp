@@ -5,6 +5,7 @@
 #include "platform/disk/DiskSpace.h"
 #include "platform/process/ProcessList.h"
 #include "platform/process/ProgramStarter.h"
+#include "updater/ListSignature.h"
 #include "updater/PacketFile.h"
 #include "updater/UpdateHelpers.h"
 #include "updater/UpdateHttp.h"
@@ -18,6 +19,8 @@ namespace {
 
 const char* const kConnectFailed = "连接服务器失败！\r\n点击重试按钮\r\n";
 const char* const kPacketRefused = "更新包校验失败，请点击重试按钮\r\n";
+const char* const kListUnsigned = "更新列表没有签名，已拒绝，请点击重试按钮\r\n";
+const char* const kListSignatureWrong = "更新列表签名校验失败，已拒绝，请点击重试按钮\r\n";
 // Far more than any packet; a reply beyond it is not one.
 constexpr long long kMaxPacketBytes = 4LL << 30;
 
@@ -98,6 +101,9 @@ int UpdateProcedure::FetchUpdateList()
         showLog();
         return 0;
     }
+    std::string list;
+    if (!acceptList(sink.body(), list))
+        return 0;
     appendLog("连接服务器成功！\r\n");
     showLog();
     if (!pause(500))
@@ -105,7 +111,7 @@ int UpdateProcedure::FetchUpdateList()
     appendLog("正在获取更新文件列表\r\n");
     showLog();
 
-    AtomicWriteFile(listFilePath(), sink.linesWithCrLf());
+    AtomicWriteFile(listFilePath(), LinesWithCrLf(list));
 
     if (!pause(500))
         return 1;
@@ -210,6 +216,24 @@ void UpdateProcedure::ApplyUpdatePackets()
     DeleteFolderTree(m_strWorkDir);
     restartClient();
     m_port.postFinished();
+}
+
+bool UpdateProcedure::acceptList(const std::string& received, std::string& list)
+{
+    std::string signatureHex;
+    const bool signedList = SplitListSignature(received, list, signatureHex);
+    std::string key;
+    bool missing = false;
+    // Without a key of its own the installation takes lists as they come; with one, only a
+    // list signed by it, before anything of it is used.
+    if (!ReadWholeFile(m_strAppDir + kUpdateKeyFile, key, &missing) && missing)
+        return true;
+    if (signedList && VerifyListSignature(list, signatureHex, key))
+        return true;
+    appendLog(signedList ? kListSignatureWrong : kListUnsigned);
+    armRetry();
+    showLog();
+    return false;
 }
 
 bool UpdateProcedure::refusePacket()

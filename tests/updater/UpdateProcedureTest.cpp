@@ -1,6 +1,8 @@
 #include "SelfSignedCert.h"
 #include "UpdateFixture.h"
 
+#include "service/ListSigner.h"
+#include "updater/ListSignature.h"
 #include "updater/UpdateHelpers.h"
 #include "updater/UpdateList.h"
 #include "updater/UpdateProcedure.h"
@@ -505,6 +507,107 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// An installation with a public key in its program folder takes only lists signed by it.
+class SignedListTest : public UpdateProcedureTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdateProcedureTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(signer.open(keys.file("key.pem"), error)) << error;
+        ASSERT_TRUE(other.open(keys.file("other.pem"), error)) << error;
+    }
+    void installKey() { WriteFile(app + kUpdateKeyFile, signer.publicKeyPem()); }
+    void serveRawList(const std::string& bytes) { server.serve(kListPath, bytes); }
+
+    // A list that would run a packet; whether it did shows in the requests.
+    const std::string list =
+        "[info]\r\nsize=10\r\nway=2\r\n[UpdatePacket]\r\nversion1=2.10\r\npath1=" +
+        packetUrl("p.sh") + "\r\n";
+    TempFolder keys;
+    ListSigner signer;
+    ListSigner other;
+};
+
+TEST_F(SignedListTest, RefusesUnsignedOrWronglySignedListsBeforeUsingThem)
+{
+    installKey();
+    servePacket("p.sh");
+    const std::string good = signer.sign(list);
+    std::string tampered = good;
+    tampered.replace(tampered.find("size=10"), 7, "size=11");
+    std::string badHex = good;
+    badHex.replace(badHex.rfind("sig=") + 4, 1, "z");
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"unsigned", list, "更新列表没有签名，已拒绝，请点击重试按钮\r\n"},
+        {"another key", other.sign(list), "更新列表签名校验失败，已拒绝，请点击重试按钮\r\n"},
+        {"changed after signing", tampered, "更新列表签名校验失败，已拒绝，请点击重试按钮\r\n"},
+        {"signature not hex", badHex, "更新列表签名校验失败，已拒绝，请点击重试按钮\r\n"},
+        {"signature cut", good.substr(0, good.size() - 4) + "\r\n",
+         "更新列表签名校验失败，已拒绝，请点击重试按钮\r\n"},
+    };
+    // Shared with the handler, which may outlive this body.
+    auto current = std::make_shared<std::string>();
+    auto guard = std::make_shared<std::mutex>();
+    server.server.Get(kListPath, [current, guard](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(*guard);
+        res.set_content(*current, "text/plain");
+    });
+    server.start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(*guard);
+            *current = c.bytes;
+        }
+        FakePort shown;
+        UpdateProcedure procedure(app, shown, disk);
+        EXPECT_EQ(procedure.FetchUpdateList(), 0);
+        EXPECT_EQ(shown.lastLog(), std::string("正在连接服务器\r\n") + c.log);
+        EXPECT_EQ(shown.armed, 1);
+        EXPECT_FALSE(Exists(workDir() + "/Update.ini"));
+    }
+    // Nothing but the lists was asked for.
+    EXPECT_THAT(server.requests(), Each(std::string(kListPath)));
+
+    // A key file that holds no key still makes the installation a signed one.
+    WriteFile(app + kUpdateKeyFile, "no key at all");
+    {
+        std::lock_guard<std::mutex> lock(*guard);
+        *current = good;
+    }
+    FakePort shown;
+    UpdateProcedure procedure(app, shown, disk);
+    EXPECT_EQ(procedure.FetchUpdateList(), 0);
+    EXPECT_EQ(shown.armed, 1);
+}
+
+TEST_F(SignedListTest, ListSignedByTheInstalledKeyIsUsedWithoutItsSignatureLine)
+{
+    installKey();
+    serveRawList(signer.sign("[info]\r\nsize=10\r\nway=1\r\n"));
+    EXPECT_EQ(run(), 1);
+    EXPECT_THAT(port.lastLog(), HasSubstr("获取更新文件列表成功！\r\n"));
+    EXPECT_EQ(port.armed, 0);
+}
+
+TEST_F(SignedListTest, InstallationWithoutAKeyTakesSignedAndUnsignedLists)
+{
+    serveRawList(signer.sign("[info]\r\nsize=10\r\nway=2\r\n[UpdatePacket]\r\nversion2=2.10\r\n"));
+    EXPECT_EQ(run(), 1);
+    EXPECT_THAT(port.lastLog(), HasSubstr("更新列表读取错误，请点击重试按钮\r\n"));
+    // The local copy is the signed part alone.
+    EXPECT_EQ(ReadFile(workDir() + "/Update.ini"),
+              "[info]\r\nsize=10\r\nway=2\r\n[UpdatePacket]\r\nversion2=2.10\r\n");
+}
 
 struct SettingsCopy
 {
