@@ -87,7 +87,7 @@ TEST_F(DownloadTest, CheckVersion)
     EXPECT_EQ(CheckVersion(a, b, show, ctx), 0);
     server.reply("/soft/lastversion.txt", "[Version]\nnum=9.9\n", 404);
     EXPECT_EQ(CheckVersion(a, b, show, ctx), 0) << "an error page is no version file";
-    server.stall("/soft/lastversion.txt");
+    stall("/soft/lastversion.txt");
     EXPECT_EQ(CheckVersion(a, b, show, ctx), 0);
     EXPECT_FALSE(fs::exists(folder.file("Set/version.dat")));
 }
@@ -122,12 +122,13 @@ TEST_F(DownloadTest, StockDatabaseIsInstalledOnlyWhenSound)
              });
          },
          false},
-        {"stalled", [&] { server.stall(path); }, false},
+        {"stalled", [&] { stall(path); }, false},
         {"unreachable", [&] { setBaseUrl(closedUrl()); }, false},
         {"sound", [&] { server.reply(path, good); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        relaxBounds();
         ASSERT_TRUE(AtomicWriteFile(folder.file("meridex.db"), older));
         ASSERT_TRUE(AtomicWriteFile(folder.file("meridex.db-wal"), "stale"));
         c.serve();
