@@ -99,10 +99,13 @@ bool ResolveReplaceTarget(const std::string& path, std::string& target)
     return false;
 }
 
-bool InstallFile(const std::string& tempPath, const std::string& path, mode_t mode,
-                 std::string* error)
+namespace {
+
+// The file a replacement of `path` lands on; false (with `error`) for a link chain that
+// loops or a read-only file. `mode`, when given, becomes the mode of an existing target.
+bool replaceableTarget(const std::string& path, std::string& target, mode_t* mode,
+                       std::string* error)
 {
-    std::string target;
     if (!ResolveReplaceTarget(path, target)) {
         setError(error, "resolve link", ELOOP);
         return false;
@@ -110,10 +113,25 @@ bool InstallFile(const std::string& tempPath, const std::string& path, mode_t mo
     struct stat st
     {
     };
-    if (::stat(target.c_str(), &st) == 0 && isReadOnly(target, st)) {
+    if (::stat(target.c_str(), &st) != 0)
+        return true;
+    if (isReadOnly(target, st)) {
         setError(error, "replace", EACCES);
         return false;
     }
+    if (mode != nullptr)
+        *mode = st.st_mode & 07777;
+    return true;
+}
+
+} // namespace
+
+bool InstallFile(const std::string& tempPath, const std::string& path, mode_t mode,
+                 std::string* error)
+{
+    std::string target;
+    if (!replaceableTarget(path, target, nullptr, error))
+        return false;
     if (::chmod(tempPath.c_str(), mode) != 0) {
         setError(error, "set mode");
         return false;
@@ -131,20 +149,8 @@ bool AtomicWriteFile(const std::string& path, const std::string& bytes, mode_t m
                      std::string* error)
 {
     std::string target;
-    if (!ResolveReplaceTarget(path, target)) {
-        setError(error, "resolve link", ELOOP);
+    if (!replaceableTarget(path, target, &mode, error))
         return false;
-    }
-    struct stat st
-    {
-    };
-    if (::stat(target.c_str(), &st) == 0) {
-        if (isReadOnly(target, st)) {
-            setError(error, "replace", EACCES);
-            return false;
-        }
-        mode = st.st_mode & 07777;
-    }
 
     std::string tmp = target + ".XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
