@@ -19,8 +19,8 @@ namespace {
 
 const char* const kConnectFailed = "连接服务器失败！\r\n点击重试按钮\r\n";
 const char* const kPacketRefused = "更新包校验失败，请点击重试按钮\r\n";
-const char* const kListUnsigned = "更新列表没有签名，已拒绝，请点击重试按钮\r\n";
-const char* const kListSignatureWrong = "更新列表签名校验失败，已拒绝，请点击重试按钮\r\n";
+const char* const kListUnsigned = "更新列表没有签名，请点击重试按钮\r\n";
+const char* const kListSignatureWrong = "更新列表签名无效，请点击重试按钮\r\n";
 // Far more than any packet; a reply beyond it is not one.
 constexpr long long kMaxPacketBytes = 4LL << 30;
 

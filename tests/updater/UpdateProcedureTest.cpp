@@ -547,12 +547,12 @@ TEST_F(SignedListTest, RefusesUnsignedOrWronglySignedListsBeforeUsingThem)
         const char* log;
     };
     const Case cases[] = {
-        {"unsigned", list, "更新列表没有签名，已拒绝，请点击重试按钮\r\n"},
-        {"another key", other.sign(list), "更新列表签名校验失败，已拒绝，请点击重试按钮\r\n"},
-        {"changed after signing", tampered, "更新列表签名校验失败，已拒绝，请点击重试按钮\r\n"},
-        {"signature not hex", badHex, "更新列表签名校验失败，已拒绝，请点击重试按钮\r\n"},
+        {"unsigned", list, "更新列表没有签名，请点击重试按钮\r\n"},
+        {"another key", other.sign(list), "更新列表签名无效，请点击重试按钮\r\n"},
+        {"changed after signing", tampered, "更新列表签名无效，请点击重试按钮\r\n"},
+        {"signature not hex", badHex, "更新列表签名无效，请点击重试按钮\r\n"},
         {"signature cut", good.substr(0, good.size() - 4) + "\r\n",
-         "更新列表签名校验失败，已拒绝，请点击重试按钮\r\n"},
+         "更新列表签名无效，请点击重试按钮\r\n"},
     };
     // Shared with the handler, which may outlive this body.
     auto current = std::make_shared<std::string>();
