@@ -28,8 +28,10 @@ std::string DefaultFilesDir(const std::string& programDir)
 // from it take only lists that this service signed.
 bool WriteUpdatePublicKey(const std::string& dataDir, const std::string& target)
 {
+    // A data folder made here is private, as the service makes its own.
     std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
+    if (!std::filesystem::exists(dataDir, ec) && std::filesystem::create_directories(dataDir, ec))
+        std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, ec);
     ListSigner signer;
     std::string error;
     if (!signer.open(UpdateKeyPath(dataDir), error) ||

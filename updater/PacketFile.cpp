@@ -28,17 +28,8 @@ bool PacketFile::write(const char* data, std::size_t size)
 {
     m_size += static_cast<std::int64_t>(size);
     m_digest.update(data, size);
-    while (size > 0 && !m_writeFailed) {
-        ssize_t n = ::write(m_fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_writeFailed = true;
-            break;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (!m_writeFailed && !WriteAll(m_fd, data, size))
+        m_writeFailed = true;
     return !m_writeFailed;
 }
 

@@ -1,6 +1,7 @@
 #include "client/api/HttpExchange.h"
 
 #include "client/api/CookieStore.h"
+#include "client/model/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -238,19 +239,7 @@ public:
     explicit FileSink(int fd) : m_fd(fd) {}
 
     bool onReply(long status, long long) override { return status >= 200 && status < 300; }
-    bool onBody(const char* data, std::size_t size) override
-    {
-        while (size > 0) {
-            ssize_t w = ::write(m_fd, data, size);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            data += w;
-            size -= static_cast<std::size_t>(w);
-        }
-        return true;
-    }
+    bool onBody(const char* data, std::size_t size) override { return WriteAll(m_fd, data, size); }
 
 private:
     int m_fd;

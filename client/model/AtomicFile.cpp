@@ -19,21 +19,6 @@ void setError(std::string* error, const char* what, int code = errno)
         *error = std::string(what) + ": " + std::strerror(code);
 }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 std::string folderOf(const std::string& path)
 {
     auto slash = path.rfind('/');
@@ -158,7 +143,7 @@ bool AtomicWriteFile(const std::string& path, const std::string& bytes, mode_t m
         setError(error, "create temporary file");
         return false;
     }
-    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     if (!ok)
         setError(error, "write temporary file");
     if (::close(fd) != 0 && ok) {
@@ -190,6 +175,23 @@ void RemoveStaleTemporaries(const std::string& path)
             ::unlink((folder + "/" + entryName).c_str());
     }
     ::closedir(dir);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out, bool* missing)

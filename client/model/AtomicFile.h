@@ -32,6 +32,9 @@ bool InstallFile(const std::string& tempPath, const std::string& path, mode_t mo
 // under the settings files' write lock.
 void RemoveStaleTemporaries(const std::string& path);
 
+// Writes all of `data` to `fd`, going on after interruptions; false on an error.
+bool WriteAll(int fd, const char* data, std::size_t size);
+
 // Reads a whole file. Returns false when it cannot be opened or read; a missing file sets
 // `missing` to true.
 bool ReadWholeFile(const std::string& path, std::string& out, bool* missing = nullptr);
