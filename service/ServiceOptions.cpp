@@ -36,6 +36,9 @@ std::string ServiceUsage()
            "  --clock TIME        run the clock from this China time: HH:MM[:SS] today or\n"
            "                      YYYY-MM-DD HH:MM[:SS]\n"
            "  --scenario FILE     replay timed quote changes from FILE\n"
+           "  --write-update-key FILE\n"
+           "                      write the public key that checks the update lists to FILE\n"
+           "                      (the key is made in the data folder when missing) and end\n"
            "  --help              this text\n";
 }
 
@@ -90,6 +93,8 @@ bool ParseServiceOptions(int argc, char** argv, ServiceConfig& config, std::stri
             config.clock = value;
         } else if (arg == "--scenario") {
             config.scenarioFile = value;
+        } else if (arg == "--write-update-key") {
+            config.writeUpdateKey = value;
         } else {
             error = "unknown option: " + arg;
             return false;

@@ -15,6 +15,8 @@ struct ServiceConfig
     std::uint64_t seed = 20140305;
     std::string clock;        // start the clock at this China time
     std::string scenarioFile; // timed quote changes to replay
+    // Write the public key of the list-signing key (made when missing) here, then end.
+    std::string writeUpdateKey;
     bool help = false;
 };
 

@@ -1,10 +1,13 @@
 #include "service/HttpHelpers.h"
+#include "service/ListSigner.h"
 #include "service/UpdateChannel.h"
 #include "service/WebService.h"
 
 #include <httplib.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -31,6 +34,12 @@ std::string Packet(const WebService& service)
 
 void RegisterUpdateRoutes(httplib::Server& server, WebService& service)
 {
+    // Made at the first start; kept in the data folder from then on.
+    auto signer = std::make_shared<ListSigner>();
+    std::string error;
+    if (!signer->open(UpdateKeyPath(service.config().dataDir), error))
+        std::fprintf(stderr, "meridex-service: update lists stay unsent: %s\n", error.c_str());
+
     server.Get("/soft/Update/Update.exe", [&service](const httplib::Request&,
                                                      httplib::Response& res) {
         const std::string& path = service.config().updaterPath;
@@ -42,19 +51,21 @@ void RegisterUpdateRoutes(httplib::Server& server, WebService& service)
                             "text/plain; charset=utf-8");
         }
     });
-    server.Get(R"(/soft/Update/([0-9][0-9.]{0,15})\.ini)", [&service](const httplib::Request& req,
-                                                                      httplib::Response& res) {
-        const std::string packet = Packet(service);
-        if (packet.empty()) {
-            res.status = 500;
-            return;
-        }
-        const std::string latest = service.config().latestVersion;
-        const std::string url = "http://" + OwnHost(service, req) + "/soft/Update/packets/" +
-                                UpdateChannel::PacketName(latest);
-        res.set_content(UpdateChannel::UpdateList(req.matches[1], latest, url, packet),
-                        "text/plain; charset=gb18030");
-    });
+    server.Get(R"(/soft/Update/([0-9][0-9.]{0,15})\.ini)",
+               [&service, signer](const httplib::Request& req, httplib::Response& res) {
+                   const std::string packet = Packet(service);
+                   if (packet.empty() || !signer->ready()) {
+                       res.status = 500;
+                       return;
+                   }
+                   const std::string latest = service.config().latestVersion;
+                   const std::string url = "http://" + OwnHost(service, req) +
+                                           "/soft/Update/packets/" +
+                                           UpdateChannel::PacketName(latest);
+                   res.set_content(
+                       signer->sign(UpdateChannel::UpdateList(req.matches[1], latest, url, packet)),
+                       "text/plain; charset=gb18030");
+               });
     server.Get(R"(/soft/Update/packets/([A-Za-z0-9.-]{1,64}))",
                [&service](const httplib::Request& req, httplib::Response& res) {
                    const std::string packet = Packet(service);

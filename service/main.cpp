@@ -1,4 +1,6 @@
+#include "client/core/model/AtomicFile.h"
 #include "client/core/model/ProgramFolder.h"
+#include "service/ListSigner.h"
 #include "service/ServiceOptions.h"
 #include "service/WebService.h"
 
@@ -20,6 +22,24 @@ std::string DefaultFilesDir(const std::string& programDir)
     if (std::filesystem::exists(shipped + "/data/stocks.csv", ec))
         return shipped;
     return SourceFilesDir();
+}
+
+// The build lays the public key into the program folder this way, so installations made
+// from it take only lists that this service signed.
+bool WriteUpdatePublicKey(const std::string& dataDir, const std::string& target)
+{
+    // A data folder made here is private, as the service makes its own.
+    std::error_code ec;
+    if (!std::filesystem::exists(dataDir, ec) && std::filesystem::create_directories(dataDir, ec))
+        std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, ec);
+    ListSigner signer;
+    std::string error;
+    if (!signer.open(UpdateKeyPath(dataDir), error) ||
+        !AtomicWriteFile(target, signer.publicKeyPem(), 0644, &error)) {
+        std::fprintf(stderr, "meridex-service: %s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -44,6 +64,8 @@ int main(int argc, char** argv)
         config.filesDir = DefaultFilesDir(programDir);
     if (config.updaterPath.empty())
         config.updaterPath = programDir + "/Update";
+    if (!config.writeUpdateKey.empty())
+        return WriteUpdatePublicKey(config.dataDir, config.writeUpdateKey) ? 0 : 1;
 
     // SIGINT and SIGTERM are taken by one thread that stops the server; every other thread
     // inherits the blocked mask.

@@ -1,5 +1,7 @@
 #include "updater/PacketFile.h"
 
+#include "client/core/model/AtomicFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -26,28 +28,20 @@ bool PacketFile::write(const char* data, std::size_t size)
 {
     m_size += static_cast<std::int64_t>(size);
     m_digest.update(data, size);
-    while (size > 0 && !m_writeFailed) {
-        ssize_t n = ::write(m_fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_writeFailed = true;
-            break;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (!m_writeFailed && !WriteAll(m_fd, data, size))
+        m_writeFailed = true;
     return !m_writeFailed;
 }
 
-bool PacketFile::commit(long long expectedSize)
+bool PacketFile::commit()
 {
     if (m_fd < 0)
         return false;
-    bool ok = !m_writeFailed && m_size >= expectedSize && ::fsync(m_fd) == 0;
+    bool ok = !m_writeFailed && ::fsync(m_fd) == 0;
     ok = ::close(m_fd) == 0 && ok;
     m_fd = -1;
-    if (ok && ::rename(m_tempPath.c_str(), m_path.c_str()) == 0) {
+    // Not executable yet: it is made so only once it passed the list's checks.
+    if (ok && InstallFile(m_tempPath, m_path, 0600)) {
         m_committed = true;
         m_tempPath.clear();
         return true;

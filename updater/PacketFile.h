@@ -23,9 +23,9 @@ public:
     std::int64_t size() const { return m_size; }
     // SHA-256 of what was written.
     std::string digestHex() { return m_digest.finishHex(); }
-    // Puts the file in place when at least `expectedSize` bytes were written without error;
-    // otherwise removes it.
-    bool commit(long long expectedSize);
+    // Puts the file in place when everything was written and flushed; otherwise removes it.
+    // Whether the download itself was complete is the caller's to decide first.
+    bool commit();
 
 private:
     void discard();
@@ -41,7 +41,7 @@ private:
 
 // Feeds a packet reply into a PacketFile in blocks of at most 2048 bytes; `onBlock` runs
 // before each block is written (download count, progress).
-class PacketSink : public HttpReplySink
+class PacketSink : public HttpBodySink
 {
 public:
     PacketSink(PacketFile& file, std::function<void(std::size_t)> onBlock)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -54,6 +55,16 @@ bool CreateFolderPath(std::string path)
     if (!CreateFolderPath(path.substr(0, slash)))
         return false;
     return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+bool CreateWorkFolder(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.c_str()) != 0)
+        return false;
+    return CreateFolderPath(path) && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool DeleteFolderTree(const std::string& path)

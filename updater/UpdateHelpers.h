@@ -12,6 +12,11 @@ std::vector<std::string> SplitText(const std::string& text, const std::string& d
 // afterwards.
 bool CreateFolderPath(std::string path);
 
+// A real folder at `path` for the updater to work in: anything else in its place, a symbolic
+// link above all, is removed first (never followed), so nothing lands where a link points.
+// True when a real folder is there afterwards.
+bool CreateWorkFolder(const std::string& path);
+
 // Deletes the folder with everything below it; entries that cannot be deleted are left.
 // Symbolic links are removed, never followed. True when the folder itself was removed.
 bool DeleteFolderTree(const std::string& path);

@@ -8,9 +8,6 @@
 
 namespace {
 
-// An update list is a few lines; anything far larger is not one.
-constexpr std::size_t kMaxListBytes = 1 << 20;
-
 bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -38,21 +35,17 @@ bool ListReply::onReply(long status, long long)
 
 bool ListReply::onBody(const char* data, std::size_t size)
 {
-    if (m_body.size() + size > kMaxListBytes) {
-        m_tooLarge = true;
-        return false;
-    }
     m_body.append(data, size);
     return true;
 }
 
-std::string ListReply::linesWithCrLf() const
+std::string LinesWithCrLf(const std::string& text)
 {
     std::string out;
     std::size_t pos = 0;
-    while (pos < m_body.size()) {
-        std::size_t end = m_body.find('\n', pos);
-        std::string line = m_body.substr(pos, end == std::string::npos ? end : end - pos);
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        std::string line = text.substr(pos, end == std::string::npos ? end : end - pos);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         out += line + "\r\n";

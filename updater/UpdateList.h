@@ -9,22 +9,24 @@
 
 // Capacity of the values read from the list (and of the installed version number).
 constexpr std::size_t kListValueCapacity = 260;
+// An update list is a few lines; a reply far larger is not one.
+constexpr long long kMaxListBytes = 1 << 20;
 
-// The list's reply: its body as lines, each ended by CR LF, as the local copy keeps them.
-class ListReply : public HttpReplySink
+// The text as lines, each ended by CR LF, as the local copy of a list keeps them.
+std::string LinesWithCrLf(const std::string& text);
+
+// The list's reply, kept whole.
+class ListReply : public HttpBodySink
 {
 public:
     bool onReply(long status, long long contentLength) override;
     bool onBody(const char* data, std::size_t size) override;
 
     long status() const { return m_status; }
-    // A body far larger than any list; it was not read to its end.
-    bool tooLarge() const { return m_tooLarge; }
-    std::string linesWithCrLf() const;
+    const std::string& body() const { return m_body; }
 
 private:
     long m_status = 0;
-    bool m_tooLarge = false;
     std::string m_body;
 };
 

@@ -1,18 +1,15 @@
+#include "client/api/CurlGlobal.h"
 #include "client/core/model/ProgramFolder.h"
 #include "updater/UpdateDlg.h"
 
 #include <QApplication>
-#include <curl/curl.h>
 
 int main(int argc, char** argv)
 {
     // Once, before any thread exists: the worker's transfers must not race to initialise it.
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+    const CurlGlobal curl;
+    if (!curl.ok())
         return 1;
-    struct CurlCleanup
-    {
-        ~CurlCleanup() { curl_global_cleanup(); }
-    } curlCleanup;
     QApplication app(argc, argv);
     // The window hides while a closing worker winds down; the program ends with the dialog.
     app.setQuitOnLastWindowClosed(false);

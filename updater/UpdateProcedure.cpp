@@ -5,6 +5,7 @@
 #include "platform/disk/DiskSpace.h"
 #include "platform/process/ProcessList.h"
 #include "platform/process/ProgramStarter.h"
+#include "updater/ListSignature.h"
 #include "updater/PacketFile.h"
 #include "updater/UpdateHelpers.h"
 #include "updater/UpdateHttp.h"
@@ -18,6 +19,10 @@ namespace {
 
 const char* const kConnectFailed = "连接服务器失败！\r\n点击重试按钮\r\n";
 const char* const kPacketRefused = "更新包校验失败，请点击重试按钮\r\n";
+const char* const kListUnsigned = "更新列表没有签名，请点击重试按钮\r\n";
+const char* const kListSignatureWrong = "更新列表签名无效，请点击重试按钮\r\n";
+// Far more than any packet; a reply beyond it is not one.
+constexpr long long kMaxPacketBytes = 4LL << 30;
 
 } // namespace
 
@@ -62,7 +67,8 @@ std::string UpdateProcedure::listFilePath() const
 
 int UpdateProcedure::FetchUpdateList()
 {
-    CreateFolderPath(m_strWorkDir);
+    // Its result is not looked at: a folder that cannot be made shows as a failed write.
+    CreateWorkFolder(m_strWorkDir);
     const std::string num = Ini::ReadString(m_strSetIni, "Version", "num", "", kListValueCapacity);
     const std::string url = m_strPageUrl + "/soft/Update/" + num + ".ini";
     auto target = SplitHttpUrl(url);
@@ -76,7 +82,7 @@ int UpdateProcedure::FetchUpdateList()
     appendLog("正在连接服务器");
     showLog();
     ListReply sink;
-    HttpGetResult result = HttpGet(url, true, sink, m_stop);
+    const HttpReply result = HttpExchange(UpdaterRequest(url, true, sink, m_stop, kMaxListBytes));
     if (m_stop)
         return 0;
     if (!result.replied) {
@@ -88,12 +94,16 @@ int UpdateProcedure::FetchUpdateList()
         return 0;
     }
     appendLog("\r\n");
-    if (sink.status() != 200 || sink.tooLarge()) {
+    // A list cut short is no list.
+    if (sink.status() != 200 || !result.answered) {
         appendLog(kConnectFailed);
         armRetry();
         showLog();
         return 0;
     }
+    std::string list;
+    if (!acceptList(sink.body(), list))
+        return 0;
     appendLog("连接服务器成功！\r\n");
     showLog();
     if (!pause(500))
@@ -101,7 +111,7 @@ int UpdateProcedure::FetchUpdateList()
     appendLog("正在获取更新文件列表\r\n");
     showLog();
 
-    AtomicWriteFile(listFilePath(), sink.linesWithCrLf());
+    AtomicWriteFile(listFilePath(), LinesWithCrLf(list));
 
     if (!pause(500))
         return 1;
@@ -208,6 +218,24 @@ void UpdateProcedure::ApplyUpdatePackets()
     m_port.postFinished();
 }
 
+bool UpdateProcedure::acceptList(const std::string& received, std::string& list)
+{
+    std::string signatureHex;
+    const bool signedList = SplitListSignature(received, list, signatureHex);
+    std::string key;
+    bool missing = false;
+    // Without a key of its own the installation takes lists as they come; with one, only a
+    // list signed by it, before anything of it is used.
+    if (!ReadWholeFile(m_strAppDir + kUpdateKeyFile, key, &missing) && missing)
+        return true;
+    if (signedList && VerifyListSignature(list, signatureHex, key))
+        return true;
+    appendLog(signedList ? kListSignatureWrong : kListUnsigned);
+    armRetry();
+    showLog();
+    return false;
+}
+
 bool UpdateProcedure::refusePacket()
 {
     appendLog(kPacketRefused);
@@ -259,8 +287,8 @@ bool UpdateProcedure::DownloadPacket(const std::string& url)
             m_port.setProgress(
                 static_cast<int>(std::min<std::int64_t>(100, m_nDownloaded * 100 / m_nTotalSize)));
     });
-    HttpGetResult result =
-        HttpGet(ReplaceUrlObject(m_strConnectionUrl, m_strObject), false, sink, m_stop);
+    const HttpReply result = HttpExchange(UpdaterRequest(
+        ReplaceUrlObject(m_strConnectionUrl, m_strObject), false, sink, m_stop, kMaxPacketBytes));
     if (m_stop)
         return false;
     if (!result.replied) {
@@ -278,9 +306,13 @@ bool UpdateProcedure::DownloadPacket(const std::string& url)
                           UpdatePort::BoxKind::Error);
         return false;
     }
+    // A transfer that did not complete (broken off, stalled, short of its Content-Length)
+    // is a failed download, whether or not the list names a size or digest.
+    if (!result.answered)
+        return false;
     m_lastPacketSize = file.size();
     m_lastPacketDigest = file.digestHex();
-    return file.commit(std::max<long long>(sink.contentLength(), 0));
+    return file.commit();
 }
 
 void UpdateProcedure::ResetForRetry()

@@ -41,6 +41,9 @@ private:
     // False when the attempt is to stop instead of going on.
     bool pause(int milliseconds);
     std::string listFilePath() const;
+    // The list to use from what the server sent: false (logged, retry armed) when this
+    // installation checks signatures and the list's is missing or wrong.
+    bool acceptList(const std::string& received, std::string& list);
     bool refusePacket();
     void restartClient();
 

@@ -1,13 +1,12 @@
 #include "client/api/Downloads.h"
 
 #include "client/api/HttpExchange.h"
+#include "client/core/model/AtomicFile.h"
 #include "client/core/model/IniFile.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,30 +20,8 @@ DownloadRequest downloadRequest(const ApiContext& ctx, std::string url, std::str
     r.lowSpeedBytes = ctx.limits.lowSpeedBytes;
     r.lowSpeedSeconds = ctx.limits.lowSpeedSeconds;
     r.maxBytes = ctx.limits.maxDownloadBytes;
-    r.abort = ctx.abort;
+    r.stop = ctx.abort;
     return r;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-// Moves a complete file to its final name in one step, so neither a reader nor a crash
-// ever sees a half-written file, and makes the rename durable.
-bool installFile(const std::string& from, const std::string& to, mode_t mode)
-{
-    if (::chmod(from.c_str(), mode) != 0)
-        return false;
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        return false;
-    const int dir = ::open(folderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return true;
 }
 
 // SQLite URIs give "%", "?" and "#" a meaning of their own.
@@ -106,7 +83,7 @@ bool DownloadStockDb(const ApiContext& ctx)
         // go first, so a reader in between still sees the old database whole.
         for (const char* suffix : {"-journal", "-wal", "-shm"})
             ::unlink((target + suffix).c_str());
-        installed = installFile(temp, target, 0644);
+        installed = InstallFile(temp, target, 0644);
     }
     ::unlink(temp.c_str());
     return installed;
@@ -117,7 +94,7 @@ bool DownloadUpdater(const ApiContext& ctx)
     const std::string temp = ctx.file("Change.db");
     bool installed = false;
     if (DownloadToFile(downloadRequest(ctx, ctx.apiBaseUrl() + "/soft/Update/Update.exe", temp)) &&
-        installFile(temp, ctx.file("Update"), 0755))
+        InstallFile(temp, ctx.file("Update"), 0755))
         installed = Ini::WriteString(ctx.setIniPath(), "update", "num", "1");
     ::unlink(temp.c_str());
     return installed;

@@ -1,6 +1,7 @@
 #include "client/api/HttpExchange.h"
 
 #include "client/api/CookieStore.h"
+#include "client/core/model/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,12 +24,27 @@ struct SlistDeleter
 using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
 using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 
-struct ReplyBuffer
+struct Transfer
 {
-    HttpReply* reply;
-    std::size_t maxBody;
-    bool headersOnly;
+    const HttpRequest& request;
+    HttpReply& reply;
+    CURL* handle;
     bool headersDone = false;
+    bool sinkTold = false;
+    bool sinkRefused = false;
+    bool tooLarge = false;
+
+    // Tells the sink about the final reply once; false when the sink wants no more.
+    bool tellSink()
+    {
+        if (request.sink == nullptr || sinkTold)
+            return true;
+        sinkTold = true;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
+        if (!request.sink->onReply(reply.status, reply.contentLength))
+            sinkRefused = true;
+        return !sinkRefused;
+    }
 };
 
 std::string trim(const std::string& s)
@@ -49,16 +65,26 @@ bool headerIs(const std::string& line, const char* name, std::string& value)
     return true;
 }
 
+long long parseLength(const std::string& text)
+{
+    if (text.empty() || text.size() > 18 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoll(text);
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
-    auto* buf = static_cast<ReplyBuffer*>(user);
+    auto* t = static_cast<Transfer*>(user);
     const std::string line(data, size * count);
-    HttpReply& reply = *buf->reply;
+    HttpReply& reply = t->reply;
     if (line.compare(0, 5, "HTTP/") == 0) {
-        // A new status line (after a 100 Continue, say): only the final reply counts.
+        // A new status line (after a 100 Continue or a followed redirect): only the final
+        // reply counts.
         reply.setCookies.clear();
         reply.hasContentLength = false;
         reply.contentLengthText.clear();
+        reply.contentLength = -1;
         return size * count;
     }
     std::string value;
@@ -67,8 +93,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     } else if (headerIs(line, "Content-Length", value)) {
         reply.hasContentLength = true;
         reply.contentLengthText = value;
-    } else if (trim(line).empty() && buf->headersOnly) {
-        buf->headersDone = true;
+        reply.contentLength = parseLength(value);
+    } else if (trim(line).empty() && t->request.headersOnly) {
+        t->headersDone = true;
         return 0; // ends the transfer; the caller asked for nothing more
     }
     return size * count;
@@ -76,30 +103,53 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
-    auto* buf = static_cast<ReplyBuffer*>(user);
+    auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    if (buf->reply->body.size() + n > buf->maxBody)
-        return 0; // over the cap: abort rather than hold an unbounded reply
-    buf->reply->body.append(data, n);
+    if (!t->tellSink())
+        return 0;
+    if (t->reply.bodyBytes + static_cast<long long>(n) > t->request.maxBodyBytes) {
+        t->tooLarge = true;
+        return 0; // over the cap: abort rather than take an unbounded reply
+    }
+    t->reply.bodyBytes += static_cast<long long>(n);
+    if (t->request.sink == nullptr) {
+        t->reply.body.append(data, n);
+        return n;
+    }
+    if (!t->request.sink->onBody(data, n)) {
+        t->sinkRefused = true;
+        return 0;
+    }
     return n;
 }
 
-// Settings every handle of ours carries.
-void commonOptions(CURL* h, const std::string& url, long connectMs, char* errorBuffer)
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    errorBuffer[0] = '\0';
+    const auto* stop = static_cast<Transfer*>(user)->request.stop;
+    return stop != nullptr && stop->load() ? 1 : 0;
 }
 
 std::string describe(CURLcode rc, const char* errorBuffer)
 {
     return errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc));
+}
+
+// The rule of completion; see the header.
+bool completed(const Transfer& t, CURLcode rc)
+{
+    const HttpReply& reply = t.reply;
+    if (t.sinkRefused || t.tooLarge || (t.request.stop != nullptr && t.request.stop->load()))
+        return false;
+    if (t.request.headersOnly && t.headersDone)
+        return reply.status > 0;
+    if (rc != CURLE_OK || reply.status <= 0)
+        return false;
+    // These carry no body whatever their headers say.
+    if (reply.status == 204 || reply.status == 304)
+        return true;
+    if (reply.hasContentLength && reply.contentLength < 0)
+        return false; // a length that is no number cannot be checked
+    return reply.contentLength < 0 || reply.bodyBytes == reply.contentLength;
 }
 
 } // namespace
@@ -114,9 +164,23 @@ HttpReply HttpExchange(const HttpRequest& request)
     }
     CURL* h = handle.get();
     char errorBuffer[CURL_ERROR_SIZE];
-    commonOptions(h, request.url, request.connectMs, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.totalMs);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    errorBuffer[0] = '\0';
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectMs);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    if (request.totalMs > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.totalMs);
+    if (request.lowSpeedBytes > 0 && request.lowSpeedSeconds > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytes);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.lowSpeedSeconds);
+    }
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, request.maxRedirects);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(h, CURLOPT_USERAGENT, request.agent.c_str());
     if (request.post) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
@@ -132,99 +196,76 @@ HttpReply HttpExchange(const HttpRequest& request)
     if (!request.extraCookie.empty())
         curl_easy_setopt(h, CURLOPT_COOKIE, request.extraCookie.c_str());
 
-    ReplyBuffer buf{&reply, request.maxBodyBytes, request.headersOnly};
+    Transfer transfer{request, reply, h};
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &buf);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &buf);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, request.stop != nullptr ? 0L : 1L);
 
     CookieStore& cookies = CookieStore::instance();
-    const CookieStore::Loaded loaded = cookies.loadInto(h);
+    CookieStore::Loaded loaded;
+    if (request.useCookies)
+        loaded = cookies.loadInto(h);
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
-    cookies.takeFrom(h, loaded);
+    if (request.useCookies)
+        cookies.takeFrom(h, loaded);
 
-    reply.answered = rc == CURLE_OK || (buf.headersDone && reply.status > 0);
-    if (!reply.answered)
-        reply.error = describe(rc, errorBuffer);
+    reply.replied = reply.status > 0;
+    // A reply without a body still reaches the sink.
+    if (reply.replied && !request.headersOnly && rc == CURLE_OK)
+        transfer.tellSink();
+    reply.answered = completed(transfer, rc);
+    if (!reply.answered) {
+        if (transfer.tooLarge)
+            reply.error = "reply larger than allowed";
+        else if (reply.replied && rc == CURLE_OK)
+            reply.error = "reply cut short";
+        else
+            reply.error = describe(rc, errorBuffer);
+    }
     return reply;
 }
 
 namespace {
 
-struct FileSink
+// Streams a 2xx body into an open file.
+class FileSink : public HttpBodySink
 {
-    int fd;
-    bool failed = false;
-};
+public:
+    explicit FileSink(int fd) : m_fd(fd) {}
 
-size_t onFileData(char* data, size_t size, size_t count, void* user)
-{
-    auto* sink = static_cast<FileSink*>(user);
-    size_t n = size * count;
-    const char* p = data;
-    while (n > 0) {
-        ssize_t w = ::write(sink->fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            sink->failed = true;
-            return 0;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return size * count;
-}
+    bool onReply(long status, long long) override { return status >= 200 && status < 300; }
+    bool onBody(const char* data, std::size_t size) override { return WriteAll(m_fd, data, size); }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
 bool DownloadToFile(const DownloadRequest& request)
 {
-    CurlPtr handle(curl_easy_init());
-    if (!handle)
-        return false;
     const int fd = ::open(request.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    CURL* h = handle.get();
-    char errorBuffer[CURL_ERROR_SIZE];
-    commonOptions(h, request.url, request.connectMs, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytes);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.lowSpeedSeconds);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    if (request.totalMs > 0)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.totalMs);
-    FileSink sink{fd};
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onFileData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    // A body without a Content-Length can still outgrow the cap; the owner may ask to stop
-    // (libcurl calls this at least once a second, also while nothing arrives).
-    struct Bounds
-    {
-        curl_off_t cap;
-        const std::atomic<bool>* abort;
-    } bounds{request.maxBytes, request.abort};
-    curl_easy_setopt(
-        h, CURLOPT_XFERINFOFUNCTION,
-        +[](void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) -> int {
-            const auto* b = static_cast<const Bounds*>(user);
-            return now > b->cap || (b->abort && b->abort->load()) ? 1 : 0;
-        });
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &bounds);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    FileSink sink(fd);
+    HttpRequest r;
+    r.url = request.url;
+    r.connectMs = request.connectMs;
+    r.totalMs = request.totalMs;
+    r.lowSpeedBytes = request.lowSpeedBytes;
+    r.lowSpeedSeconds = request.lowSpeedSeconds;
+    r.maxRedirects = 5;
+    r.maxBodyBytes = request.maxBytes;
+    r.sink = &sink;
+    r.stop = request.stop;
+    const HttpReply reply = HttpExchange(r);
 
-    CookieStore& cookies = CookieStore::instance();
-    const CookieStore::Loaded loaded = cookies.loadInto(h);
-    const CURLcode rc = curl_easy_perform(h);
-    cookies.takeFrom(h, loaded);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-
-    bool ok = rc == CURLE_OK && !sink.failed && status >= 200 && status < 300;
+    bool ok = reply.answered && reply.status >= 200 && reply.status < 300;
     if (::fsync(fd) != 0)
         ok = false;
     if (::close(fd) != 0)

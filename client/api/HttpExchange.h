@@ -1,34 +1,70 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
-// One request to a web server on a fresh libcurl handle: HTTP/1.1, no body, no redirect
-// following (a redirect reply is the reply), only http and https, bounded in time and size.
+// The one HTTP exchange of the client and the updater: a fresh libcurl handle per call,
+// HTTP/1.1, only http and https (certificates verified), the proxy settings of the
+// environment, bounded in time and size. Options cover what the callers differ in.
+//
+// Completion has one rule for every caller: a reply is complete only when libcurl finished
+// the transfer with success and, when the reply sent a Content-Length, the whole body
+// arrived. A transfer that broke off, stalled or was stopped is never complete, whatever
+// part of it arrived.
+
+// Takes a reply's body as it arrives instead of keeping it in HttpReply::body.
+class HttpBodySink
+{
+public:
+    virtual ~HttpBodySink() = default;
+    // The final reply's status and headers are in; `contentLength` is -1 without that
+    // header. Called once, before the first piece of body. False ends the transfer.
+    virtual bool onReply(long status, long long contentLength) = 0;
+    // A piece of the body. False ends the transfer.
+    virtual bool onBody(const char* data, std::size_t size) = 0;
+};
+
 struct HttpRequest
 {
     std::string url;
     bool post = false;
     std::string agent = "my brower"; // the service relies on this exact, misspelled agent
     long connectMs = 5000;
-    long totalMs = 10000;
+    long totalMs = 10000; // whole exchange; 0 for none (downloads rely on the rate bound)
+    // The transfer is broken when it stays below `lowSpeedBytes` a second for
+    // `lowSpeedSeconds`; 0 turns the bound off.
+    long lowSpeedBytes = 0;
+    long lowSpeedSeconds = 0;
+    // 0: a redirect reply is the reply; otherwise redirects are followed this many times.
+    long maxRedirects = 0;
+    // The process's cookie store is handed to the call and taken back afterwards.
+    bool useCookies = true;
     // Sent in the Cookie header besides the stored cookies; empty for none.
     std::string extraCookie;
     // Stop as soon as the reply's headers are in: the caller only wants to know that the
-    // server answered.
+    // server answered. Such a reply is complete once its headers are.
     bool headersOnly = false;
-    std::size_t maxBodyBytes = 1024 * 1024;
+    // Bound of the body, kept or streamed; a larger body ends the transfer (not complete).
+    long long maxBodyBytes = 1024 * 1024;
+    // Streams the body here instead of keeping it; not owned.
+    HttpBodySink* sink = nullptr;
+    // Setting it ends the transfer soon after (not complete); not owned.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct HttpReply
 {
-    bool answered = false; // a complete reply (headers and, unless headersOnly, the body)
-    long status = 0;       // 0 when no reply header arrived
+    bool replied = false;                // a status line and headers arrived
+    bool answered = false;               // a complete reply, by the rule above
+    long status = 0;                     // 0 when no reply header arrived
     std::vector<std::string> setCookies; // values of the Set-Cookie headers, in order
     bool hasContentLength = false;
     std::string contentLengthText; // as sent
-    std::string body;              // what arrived; complete only when answered
+    long long contentLength = -1;  // its value; -1 when absent or not a number
+    long long bodyBytes = 0;       // body bytes that arrived
+    std::string body;              // what arrived (empty with a sink); whole only when answered
     std::string error;             // libcurl's description when not answered
 };
 
@@ -43,10 +79,10 @@ struct DownloadRequest
     long lowSpeedSeconds = 30;
     long long maxBytes = 512LL * 1024 * 1024;
     long totalMs = 0; // 0: only the rate bound applies
-    // When set, the download gives up within about a second of it turning true.
-    const std::atomic<bool>* abort = nullptr;
+    // Setting it ends the download soon after (a failed download); not owned.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Whole-file download, following redirects as a browser download does. True only for a
-// complete body with a 2xx status, flushed to disk.
+// complete reply with a 2xx status, flushed to disk.
 bool DownloadToFile(const DownloadRequest& request);

@@ -1,6 +1,7 @@
 #include "client/api/Replies.h"
 
 #include "client/api/JsonReply.h"
+#include "client/core/model/WatchList.h"
 
 #include <json/json.h>
 
@@ -65,9 +66,14 @@ std::optional<std::string> WatchList(const std::string& body)
         // An entry without a text code would put an empty entry into the local list.
         if (!list[i].isObject() || !list[i]["stockcode"].isString())
             return std::nullopt;
+        // A code of any other form (a "|", a NUL, a line break inside) would corrupt the
+        // stored list; such entries are left out.
+        const std::string code = list[i]["stockcode"].asString();
+        if (!WatchList::IsEntry(code))
+            continue;
         if (!text.empty())
             text += '|';
-        text += list[i]["stockcode"].asString();
+        text += code;
     }
     return text;
 }

@@ -16,7 +16,8 @@ struct AlertRulesTest : ModelFixture, ::testing::Test
         model.SetSelfStocks(kList);
     }
 
-    static constexpr const char* kList = "600000|000004|300750|688981|830799|920002|i000001";
+    static constexpr const char* kList =
+        "600000|000004|300750|301269|688981|689009|830799|920002|i000001";
 
     // Sends the line; returns the texts of the alerts it fired.
     std::vector<std::string> send(const std::string& line)
@@ -136,6 +137,11 @@ TEST_F(AlertRulesTest, LimitRuleByBoard)
         {"300750", "宁德时代", "19.60", {"涨停"}},
         {"300750", "*ST宁德", "19.60", {"涨停"}}, // ST included in the 20 % board
         {"300750", "宁德时代", "-19.60", {"跌停"}},
+        {"301269", "华大九天", "9.80", {"涨幅达到：5%"}},
+        {"301269", "华大九天", "19.60", {"涨停"}},
+        {"301269", "华大九天", "-19.60", {"跌停"}},
+        {"689009", "九号公司", "9.80", {"涨幅达到：5%"}},
+        {"689009", "九号公司", "19.60", {"涨停"}},
         {"688981", "中芯国际", "19.59", {"涨幅达到：5%"}},
         {"688981", "中芯国际", "19.60", {"涨停"}},
         {"830799", "艾融软件", "29.40", {"涨停"}},

@@ -115,11 +115,19 @@ TEST_F(QuoteIntakeTest, ConditionsAreReadWhenTheRecordIsCreated)
 
 TEST_F(QuoteIntakeTest, AChangedWatchListChangesAcceptance)
 {
+    model.RefreshSelfStockInfo("600000|浦发银行|10.20|1.25|0.96|0.33");
     model.RefreshSelfStockInfo("601398|工商银行|5|1|1|1");
     EXPECT_EQ(model.FindByCode("601398"), nullptr);
     model.SetSelfStocks("601398");
     model.RefreshSelfStockInfo("601398|工商银行|5|1|1|1");
     EXPECT_NE(model.FindByCode("601398"), nullptr);
+    // A stock that left the list takes no more quotes.
+    log.clear();
+    model.RefreshSelfStockInfo("600000|浦发银行|11.22|11.00|0.96|0.33");
+    const auto* gone = model.FindByCode("600000");
+    EXPECT_TRUE(gone == nullptr || gone->strPrice == "10.20");
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_TRUE(model.Warnings().lstWarningDlg().empty());
 }
 
 TEST_F(QuoteIntakeTest, LaterLinesDoNotReadTheSettingsAgain)

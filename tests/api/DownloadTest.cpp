@@ -87,7 +87,7 @@ TEST_F(DownloadTest, CheckVersion)
     EXPECT_EQ(CheckVersion(a, b, show, ctx), 0);
     server.reply("/soft/lastversion.txt", "[Version]\nnum=9.9\n", 404);
     EXPECT_EQ(CheckVersion(a, b, show, ctx), 0) << "an error page is no version file";
-    server.stall("/soft/lastversion.txt");
+    stall("/soft/lastversion.txt");
     EXPECT_EQ(CheckVersion(a, b, show, ctx), 0);
     EXPECT_FALSE(fs::exists(folder.file("Set/version.dat")));
 }
@@ -122,12 +122,13 @@ TEST_F(DownloadTest, StockDatabaseIsInstalledOnlyWhenSound)
              });
          },
          false},
-        {"stalled", [&] { server.stall(path); }, false},
+        {"stalled", [&] { stall(path); }, false},
         {"unreachable", [&] { setBaseUrl(closedUrl()); }, false},
         {"sound", [&] { server.reply(path, good); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        relaxBounds();
         ASSERT_TRUE(AtomicWriteFile(folder.file("meridex.db"), older));
         ASSERT_TRUE(AtomicWriteFile(folder.file("meridex.db-wal"), "stale"));
         c.serve();
@@ -166,6 +167,69 @@ TEST_F(DownloadTest, UpdaterIsInstalledByRenameAndRemembered)
     EXPECT_EQ(::pread(running, buf, sizeof buf - 1, 0), 11);
     EXPECT_STREQ(buf, "old updater");
     ::close(running);
+}
+
+} // namespace
+
+namespace {
+
+// A cut-short transfer is a failed download, with or without a Content-Length: the old
+// updater stays and `num` stays 0.
+TEST_F(DownloadTest, UpdaterCutShortIsNotInstalled)
+{
+    const std::string path = "/soft/Update/Update.exe";
+    const std::string full = "#!/bin/sh\n" + std::string(64 * 1024, '#') + "\necho new\n";
+    struct Case
+    {
+        const char* name;
+        std::function<void(httplib::Response&)> reply;
+    };
+    const Case cases[] = {
+        {"half of its Content-Length",
+         [&](httplib::Response& res) {
+             res.set_content_provider(full.size(), "application/octet-stream",
+                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset > 0)
+                                              return false;
+                                          sink.write(full.data(), full.size() / 2);
+                                          return true;
+                                      });
+         }},
+        {"chunked, broken off",
+         [&](httplib::Response& res) {
+             res.set_chunked_content_provider("application/octet-stream",
+                                              [&](size_t offset, httplib::DataSink& sink) {
+                                                  if (offset > 0)
+                                                      return false;
+                                                  sink.write(full.data(), full.size() / 2);
+                                                  return true;
+                                              });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(AtomicWriteFile(folder.file("Update"), "old updater", 0755));
+        server.on(path, [&](const httplib::Request&, httplib::Response& res) { c.reply(res); });
+        EXPECT_FALSE(DownloadUpdater(ctx));
+        EXPECT_EQ(read("Update"), "old updater");
+        EXPECT_EQ(Ini::ReadInt(setIni(), "update", "num", 0), 0);
+        EXPECT_FALSE(fs::exists(folder.file("Change.db")));
+    }
+    server.reply(path, full);
+    EXPECT_TRUE(DownloadUpdater(ctx));
+    EXPECT_EQ(read("Update"), full);
+}
+
+// A read-only updater is not replaced (the copy fails, as on Windows) and is fetched again
+// at the next start.
+TEST_F(DownloadTest, ReadOnlyTargetKeepsTheOldFile)
+{
+    ASSERT_TRUE(AtomicWriteFile(folder.file("Update"), "old updater", 0555));
+    server.reply("/soft/Update/Update.exe", "#!/bin/sh\necho new\n");
+    EXPECT_FALSE(DownloadUpdater(ctx));
+    EXPECT_EQ(read("Update"), "old updater");
+    EXPECT_EQ(Ini::ReadInt(setIni(), "update", "num", 0), 0);
+    EXPECT_FALSE(fs::exists(folder.file("Change.db")));
 }
 
 } // namespace

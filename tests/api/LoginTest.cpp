@@ -57,7 +57,7 @@ TEST_F(LoginTest, UnreachableServerGivesTheNetworkText)
     std::string error;
     EXPECT_EQ(ApiLogin("user", "pw", "", error, ctx), 0);
     EXPECT_EQ(error, "网络异常，请检查您的网络！");
-    server.stall("/api/user/login");
+    stall("/api/user/login");
     setBaseUrl(server.url());
     error.clear();
     EXPECT_EQ(ApiLogin("user", "pw", "", error, ctx), 0);
@@ -208,8 +208,7 @@ TEST_F(LoginTest, CodeImageIsReplacedOnlyByACompleteBody)
              });
          },
          Outcome::Incomplete, "old"},
-        {"stall after nothing", [&] { server.stall("/verificationCode"); }, Outcome::NetworkError,
-         "old"},
+        {"stall after nothing", [&] { stall("/verificationCode"); }, Outcome::NetworkError, "old"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -56,7 +56,7 @@ protected:
             });
             break;
         case Behaviour::Stall:
-            server.stall(path);
+            stall(path);
             break;
         case Behaviour::ClosedPort:
             setBaseUrl(closedUrl());
@@ -138,7 +138,7 @@ TEST_F(ApiTest, TestServerCountsAnyAnswer)
     EXPECT_EQ(TestServer(ctx), 1);
     server.reply("/", "<html>", 500);
     EXPECT_EQ(TestServer(ctx), 1);
-    server.stall("/");
+    stall("/");
     EXPECT_EQ(TestServer(ctx), 0);
     setBaseUrl(closedUrl());
     EXPECT_EQ(TestServer(ctx), 0);

@@ -3,7 +3,58 @@
 #include "client/api/UsageLog.h"
 #include "client/core/model/LocalText.h"
 
+#include <atomic>
+#include <poll.h>
+
 namespace {
+
+// Accepts connections on a free loopback port and closes each at once, counting them.
+class HangUpServer
+{
+public:
+    HangUpServer() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(m_fd, 8) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            std::abort();
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                pollfd p{m_fd, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                const int c = ::accept(m_fd, nullptr, nullptr);
+                if (c >= 0) {
+                    ++m_connections;
+                    ::close(c);
+                }
+            }
+        });
+    }
+    ~HangUpServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    HangUpServer(const HangUpServer&) = delete;
+    HangUpServer& operator=(const HangUpServer&) = delete;
+
+    int port() const { return m_port; }
+    int connections() const { return m_connections; }
+
+private:
+    int m_fd;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
 
 const MachineDescription kMachine{"00-11-22-aa-bb-cc",
                                   "Debian GNU/Linux 12 (bookworm)",
@@ -59,11 +110,15 @@ TEST_F(ApiTest, UsageLogSendsBothRecordsEncoded)
 
 TEST_F(ApiTest, UsageLogGivesUpAfterAFailedFirstRequest)
 {
-    server.stall("/soft/userlog.php");
+    stall("/soft/userlog.php");
     SendUsageLog("a", "b", ctx);
     EXPECT_EQ(server.requestsTo("/soft/userlog.php").size(), 1u);
-    setBaseUrl(closedUrl());
-    SendUsageLog("a", "b", ctx); // silent
+
+    // A server that hangs up without a reply: the second record is not tried either.
+    HangUpServer hangUp;
+    setBaseUrl("http://127.0.0.1:" + std::to_string(hangUp.port()));
+    SendUsageLog("a", "b", ctx);
+    EXPECT_EQ(hangUp.connections(), 1);
 }
 
 } // namespace

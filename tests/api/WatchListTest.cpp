@@ -26,4 +26,18 @@ TEST_F(ApiTest, WatchListCallsCarryKeyTypeAndCommaJoinedData)
         EXPECT_EQ(r.method, "GET");
 }
 
+TEST_F(ApiTest, ServerEntriesOfAnyOtherFormAreLeftOut)
+{
+    // Only six digits, or "i" and six digits, reach SelfStock.ini.
+    server.reply("/api/action/read",
+                 R"({"code":200,"list":[{"stockcode":"600000"},{"stockcode":"60000"},)"
+                 R"({"stockcode":"6000001"},{"stockcode":"60000a"},{"stockcode":"600\u0000000"},)"
+                 R"({"stockcode":"600|01"},{"stockcode":"I000001"},{"stockcode":"i00001"},)"
+                 R"({"stockcode":"i000001"},{"stockcode":"300750\n"},{"stockcode":""},)"
+                 R"({"stockcode":"300750"}]})");
+    std::string text;
+    EXPECT_EQ(ApiReadWatchList(text, ctx), 1);
+    EXPECT_EQ(text, "600000|i000001|300750");
+}
+
 } // namespace

@@ -147,11 +147,20 @@ TEST_F(ClientAgainstService, StockDatabaseDownloadsAndAnswersPrefixQueries)
 
 TEST_F(ClientAgainstService, SameVersionAnnouncesNoUpdate)
 {
+    ASSERT_TRUE(service.running());
     float installed = 0;
     float latest = 0;
     EXPECT_EQ(CheckVersion(
                   installed, latest, [](const std::string&) {}, ctx),
               0);
+    // A failed check gives 0 as well: an older installation shows that the service did
+    // announce its version, the build's 2.10 (the first three characters decide).
+    Ini::WriteString(program.file("Set/Set.ini"), "Version", "num", "2.09");
+    EXPECT_EQ(CheckVersion(
+                  installed, latest, [](const std::string&) {}, ctx),
+              1);
+    EXPECT_FLOAT_EQ(installed, 2.0f);
+    EXPECT_FLOAT_EQ(latest, 2.1f);
 }
 
 class ClientAgainstNewerService : public ClientAgainstService

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -98,12 +99,16 @@ TEST(IniFile, ReadIntTakesTheNumberAtTheStart)
 {
     TempFolder dir;
     const auto path = dir.file("a.ini");
-    put(path, "[s]\na=42abc\nb=abc\nc=-7\nd=99999999999\ne=\n");
+    put(path, "[s]\na=42abc\nb=abc\nc=-7\nd=99999999999\ne=\nf=12345678901234567890\n"
+              "g=-12345678901234567890\n");
     EXPECT_EQ(Ini::ReadInt(path, "s", "a", -1), 42);
     EXPECT_EQ(Ini::ReadInt(path, "s", "b", -1), 0);
     EXPECT_EQ(Ini::ReadInt(path, "s", "c", 0), -7);
     EXPECT_EQ(Ini::ReadInt(path, "s", "d", 0), 2147483647);
     EXPECT_EQ(Ini::ReadInt(path, "s", "e", 5), 5);
+    // Twenty digits saturate instead of wrapping round.
+    EXPECT_EQ(Ini::ReadInt(path, "s", "f", 0), 2147483647);
+    EXPECT_EQ(Ini::ReadInt(path, "s", "g", 0), -2147483647 - 1);
 }
 
 TEST(IniFile, WriteKeepsUnrelatedLinesOrderAndLineEnding)
@@ -142,6 +147,8 @@ TEST(IniFile, WritesThatWouldBreakTheFileAreRefused)
     EXPECT_FALSE(Ini::WriteString(path, "s", "k", "v\n[evil]\nx=1"));
     EXPECT_FALSE(Ini::WriteString(path, "s", "k=x", "v"));
     EXPECT_FALSE(Ini::WriteString(path, "s]x", "k", "v"));
+    // Keys come from update lists: one starting with "[" would read back as a section.
+    EXPECT_FALSE(Ini::WriteString(path, "s", "[evil]", "v"));
     EXPECT_FALSE(Ini::WriteString(path, "", "k", "v"));
     EXPECT_FALSE(Ini::WriteString(path, "s", "", "v"));
     EXPECT_FALSE(Ini::WriteString(path, "s", "k", std::string("a\0b", 3)));
@@ -259,6 +266,74 @@ TEST(IniFile, KillDuringWriteNeverLeavesABrokenFile)
         const std::string n = Ini::ReadString(path, "Set", "n", "", 1 << 20);
         EXPECT_TRUE(n.empty() || n.compare(0, big.size(), big) == 0) << "round " << round;
     }
-    // Leftover temporary files of killed writers are harmless but must not be the settings.
+    // Leftover temporary files of killed writers are harmless but must not be the settings,
+    // and the next write clears them away.
     EXPECT_EQ(Ini::ReadString(path, "url", "home", ""), "http://127.0.0.1:8080");
+    ASSERT_TRUE(Ini::WriteString(path, "Set", "n", "after"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename() == "Set.ini" ||
+                    entry.path().filename() == "Set.ini.lock")
+            << entry.path();
+}
+
+TEST(IniFile, WriteRemovesOnlyItsOwnStaleTemporaries)
+{
+    TempFolder dir;
+    const auto path = dir.file("Set.ini");
+    for (const char* name : {"Set.ini.Ab12Z9", "Set.ini.000000", "Set.ini.keep", "Set.ini.Ab12Z99",
+                             "WarnSet.ini.Ab12Z9", "Set.ini.lock"})
+        put(dir.file(name), "x");
+    ASSERT_TRUE(Ini::WriteString(path, "Set", "bBriefShow", "1"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Set.ini.Ab12Z9")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Set.ini.000000")));
+    for (const char* kept : {"Set.ini.keep", "Set.ini.Ab12Z99", "WarnSet.ini.Ab12Z9"})
+        EXPECT_TRUE(std::filesystem::exists(dir.file(kept))) << kept;
+}
+
+TEST(IniFile, ReadOnlyFileRefusesTheWriteAndKeepsItsMode)
+{
+    TempFolder dir;
+    const auto path = dir.file("Set.ini");
+    ASSERT_TRUE(Ini::WriteString(path, "Set", "bBriefShow", "1"));
+    struct stat st
+    {
+    };
+    // A rewrite keeps the mode the user gave the file.
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(Ini::WriteString(path, "Set", "bBriefShow", "0"));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const std::string before = slurp(path);
+    EXPECT_FALSE(Ini::WriteString(path, "Set", "bBriefShow", "1"));
+    EXPECT_FALSE(Ini::DeleteSection(path, "Set"));
+    EXPECT_EQ(slurp(path), before);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+TEST(IniFile, LinkedFileIsWrittenThroughItsLink)
+{
+    TempFolder dir;
+    std::filesystem::create_directories(dir.file("dotfiles"));
+    const auto target = dir.file("dotfiles/meridex.ini");
+    const auto path = dir.file("Set.ini");
+    put(target, "[Set]\nBossKey=F9\n");
+    // Relative, as dotfiles managers make them.
+    ASSERT_EQ(::symlink("dotfiles/meridex.ini", path.c_str()), 0);
+    ASSERT_TRUE(Ini::WriteString(path, "Set", "bBriefShow", "0"));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(slurp(target), "[Set]\nBossKey=F9\nbBriefShow=0\n");
+    // The replacement happened beside the target: nothing is left in either folder.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("dotfiles")))
+        EXPECT_EQ(entry.path().filename(), "meridex.ini");
+
+    // A link whose target is missing creates the target; a loop is refused.
+    const auto dangling = dir.file("WarnSet.ini");
+    ASSERT_EQ(::symlink("dotfiles/warn.ini", dangling.c_str()), 0);
+    ASSERT_TRUE(Ini::WriteString(dangling, "a", "b", "c"));
+    EXPECT_EQ(slurp(dir.file("dotfiles/warn.ini")), "[a]\nb=c\n");
+    ASSERT_EQ(::symlink("loop.ini", dir.file("loop.ini").c_str()), 0);
+    EXPECT_FALSE(Ini::WriteString(dir.file("loop.ini"), "a", "b", "c"));
 }

@@ -4,12 +4,14 @@
 #include "client/core/model/IniText.h"
 #include "client/core/model/LocalText.h"
 #include "service/PasswordHash.h"
+#include "updater/ListSignature.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -149,6 +151,48 @@ TEST_F(PageServerTest, UpdateListNamesAPacketThatVerifiesAndInstalls)
 
     get("/soft/Update/2.10x.ini", 404);
     get("/soft/Update/packets/MERIDEX-2.10-setup.sh", 404);
+}
+
+TEST_F(PageServerTest, UpdateListIsSignedWithTheKeyOfItsDataFolder)
+{
+    const std::string list = get("/soft/Update/2.10.ini");
+    std::string signedPart;
+    std::string signature;
+    ASSERT_TRUE(SplitListSignature(list, signedPart, signature)) << list;
+    EXPECT_EQ(signature.size(), 128u);
+    EXPECT_EQ(signature.find_first_not_of("0123456789abcdef"), std::string::npos);
+
+    // The public key, as the build lays it into the program folder; made once, kept after.
+    const std::string data = s_service->folder().file("data");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat((data + "/update-key.pem").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    TempFolder program;
+    std::string keys[2];
+    for (std::string& key : keys) {
+        const std::string command = std::string("'") + MERIDEX_SERVICE_BIN + "' --data '" + data +
+                                    "' --write-update-key '" + program.file("update.pub") + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(ReadWholeFile(program.file("update.pub"), key));
+    }
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_TRUE(VerifyListSignature(signedPart, signature, keys[0]));
+    std::string changed = signedPart;
+    changed.replace(changed.find("way=2"), 5, "way=3");
+    EXPECT_FALSE(VerifyListSignature(changed, signature, keys[0]));
+
+    // Another data folder, another key: its lists do not pass this one.
+    TempFolder other;
+    const std::string command = std::string("'") + MERIDEX_SERVICE_BIN + "' --data '" +
+                                other.file("data") + "' --write-update-key '" +
+                                other.file("update.pub") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string otherKey;
+    ASSERT_TRUE(ReadWholeFile(other.file("update.pub"), otherKey));
+    EXPECT_NE(otherKey, keys[0]);
+    EXPECT_FALSE(VerifyListSignature(signedPart, signature, otherKey));
 }
 
 TEST_F(PageServerTest, UpdaterProgramIsServedOrClearlyMissing)

@@ -61,6 +61,9 @@ protected:
     }
     void TearDown() override
     {
+        // Handlers still held back go before the server does; a failed assertion in the
+        // test body must not leave one spinning.
+        m_release = true;
         if (!m_screenDir.empty())
             fs::current_path(m_screenDir);
     }
@@ -86,16 +89,19 @@ protected:
 
     TempFolder folder;
     std::string app = folder.path() + "/";
+    // State the server's handlers read: declared before the server, so it outlives every
+    // handler thread.
+    std::atomic<bool> m_listThere{false};
+    std::atomic<bool> m_release{false};
     TestServer server;
     std::string m_screenDir;
 };
 
 TEST_F(UpdateDlgTest, FailedListArmsRetryAndRetryStartsAgain)
 {
-    std::atomic<bool> listThere{false};
     server.server.Get("/soft/Update/2.10.ini",
-                      [&](const httplib::Request&, httplib::Response& res) {
-                          if (listThere)
+                      [this](const httplib::Request&, httplib::Response& res) {
+                          if (m_listThere)
                               res.set_content("[info]\r\nsize=10\r\nway=1\r\n", "text/plain");
                           else
                               res.status = 404;
@@ -108,7 +114,7 @@ TEST_F(UpdateDlgTest, FailedListArmsRetryAndRetryStartsAgain)
     EXPECT_EQ(text(dlg), QStringLiteral("正在连接服务器\n连接服务器失败！\n点击重试按钮\n"));
     screenshot(dlg, "updater-retry-armed.png");
 
-    listThere = true;
+    m_listThere = true;
     click(dlg, 10101);
     EXPECT_FALSE(dlg.retryArmed());
     ASSERT_TRUE(PumpUntil([&] { return !dlg.workerRunning(); }));
@@ -148,24 +154,26 @@ TEST_F(UpdateDlgTest, ContextMenuOpensTheAboutBox)
 TEST_F(UpdateDlgTest, ClosingDuringADownloadStopsTheWorkerWithoutWaitingForIt)
 {
     constexpr size_t kPacketSize = 1 << 20;
-    std::atomic<bool> release{false};
     server.serve("/soft/Update/2.10.ini",
                  "[info]\r\nsize=" + std::to_string(kPacketSize) +
                      "\r\nway=2\r\n[UpdatePacket]\r\nversion1=2.10\r\npath1=" + server.base() +
                      "/soft/big.sh\r\n");
     // Half the packet arrives, then the server holds back the rest.
-    server.server.Get("/soft/big.sh", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(kPacketSize, "application/octet-stream",
-                                 [&](size_t offset, size_t, httplib::DataSink& sink) {
-                                     if (offset >= kPacketSize / 2) {
-                                         while (!release)
-                                             std::this_thread::sleep_for(
-                                                 std::chrono::milliseconds(10));
-                                         return false;
-                                     }
-                                     std::string chunk(64 * 1024, '#');
-                                     return sink.write(chunk.data(), chunk.size());
-                                 });
+    server.server.Get("/soft/big.sh", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(
+            kPacketSize, "application/octet-stream",
+            [this](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset >= kPacketSize / 2) {
+                    // Bounded, should the release never come.
+                    const auto deadline =
+                        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (!m_release && std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    return false;
+                }
+                std::string chunk(64 * 1024, '#');
+                return sink.write(chunk.data(), chunk.size());
+            });
     });
     server.start();
 
@@ -181,7 +189,7 @@ TEST_F(UpdateDlgTest, ClosingDuringADownloadStopsTheWorkerWithoutWaitingForIt)
     // The window is gone at once; the program would end once the worker has stopped.
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(PumpUntil([&] { return finished; }));
-    release = true;
+    m_release = true;
     EXPECT_FALSE(dlg.workerRunning());
     EXPECT_FALSE(Exists(app + "update"));
 }

@@ -94,6 +94,11 @@ TEST(UpdateEndToEndTest, UpdatesARunningClientFromTheLocalService)
     Ini::WriteString(setIni, "Version", "name", "MeridexStandIn");
     Ini::WriteString(setIni, "Version", "Softname", "MeridexStandIn");
     Ini::WriteString(setIni, "url", "page", service.base());
+    // A signed installation, as the build makes one: the service's public key beside Update.
+    ASSERT_EQ(WaitForExit(Spawn({MERIDEX_SERVICE_BIN, "--data", service.folder().file("data"),
+                                 "--write-update-key", app + "update.pub"}),
+                          30),
+              0);
 
     pid_t client = Spawn({app + "MeridexStandIn"});
     ASSERT_EQ(WaitForFile(app + "standin.log"), "started:");

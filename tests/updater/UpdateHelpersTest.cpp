@@ -97,12 +97,12 @@ TEST(ProcessTest, StartDetachedTellsAStartedProgramFromOneThatCannotStart)
 {
     TempFolder folder;
     const std::string script = folder.file("prog");
-    WriteFile(script, "#!/bin/sh\npwd > out.txt\necho \"$@\" >> out.txt\n");
+    // The whole record appears at once, so its first line means all of it is there.
+    WriteFile(script, "#!/bin/sh\n{ pwd; echo \"$@\"; } > out.tmp && mv out.tmp out.txt\n");
     EXPECT_FALSE(StartDetached(script, {}, folder.path())); // not executable yet
     ASSERT_TRUE(MakeExecutable(script));
     EXPECT_TRUE(StartDetached(script, {"RunAsAdmin", "/VERYSILENT"}, folder.path()));
     EXPECT_EQ(WaitForFile(folder.file("out.txt")), folder.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_THAT(ReadFile(folder.file("out.txt")), ::testing::HasSubstr("RunAsAdmin /VERYSILENT"));
 
     WriteFile(folder.file("junk"), "no program at all", true);

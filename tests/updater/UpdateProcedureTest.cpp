@@ -1,17 +1,24 @@
 #include "SelfSignedCert.h"
 #include "UpdateFixture.h"
 
+#include "service/ListSigner.h"
+#include "updater/ListSignature.h"
 #include "updater/UpdateHelpers.h"
+#include "updater/UpdateList.h"
 #include "updater/UpdateProcedure.h"
 
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+using ::testing::Contains;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Le;
 using ::testing::Not;
 
 namespace {
@@ -149,6 +156,60 @@ TEST_F(UpdateProcedureTest, ListRedirectIsFollowed)
     EXPECT_THAT(port.lastLog(), HasSubstr("获取更新文件列表成功！\r\n"));
 }
 
+TEST_F(UpdateProcedureTest, ListOverItsSizeCapIsAFailedConnection)
+{
+    serveList("[info]\r\nsize=10\r\nway=2\r\n;" + std::string(kMaxListBytes, 'x') + "\r\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(port.lastLog(), HasSubstr("连接服务器失败！\r\n点击重试按钮\r\n"));
+    EXPECT_EQ(port.armed, 1);
+    EXPECT_FALSE(Exists(workDir() + "/Update.ini"));
+}
+
+TEST_F(UpdateProcedureTest, ListCutShortIsAFailedConnection)
+{
+    server.server.Get(kListPath, [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset > 0)
+                return false;
+            sink.write("[info]\r\nway=2\r\n", 16);
+            return true;
+        });
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(port.lastLog(), HasSubstr("连接服务器失败！\r\n点击重试按钮\r\n"));
+    EXPECT_EQ(port.armed, 1);
+    EXPECT_FALSE(Exists(workDir() + "/Update.ini"));
+}
+
+TEST_F(UpdateProcedureTest, LinkedWorkingFolderIsReplacedByARealOne)
+{
+    TempFolder elsewhere;
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), workDir().c_str()), 0);
+    serveList("[info]\r\nsize=10\r\nway=2\r\n[UpdatePacket]\r\nversion2=2.10\r\n");
+    EXPECT_EQ(run(), 1);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat(workDir().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_TRUE(Exists(workDir() + "/Update.ini"));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+TEST_F(UpdateProcedureTest, ProgressStopsAt100WhenTheListUnderstatesTheSize)
+{
+    // Several blocks of 2048 bytes.
+    server.serve("/soft/p1.sh", MarkerScript(app + "p1.sh.txt") + "# " + std::string(8000, 'x'));
+    serveList("[info]\r\nsize=100\r\nway=2\r\n[UpdatePacket]\r\nversion1=2.10\r\npath1=" +
+              packetUrl("p1.sh") + "\r\n");
+    waitForPacketsInTurn({"p1.sh"});
+    EXPECT_EQ(run(), 1);
+    ASSERT_FALSE(port.progress.empty());
+    EXPECT_THAT(port.progress, Each(Le(100)));
+    EXPECT_EQ(port.progress.back(), 100);
+    EXPECT_EQ(port.finished, 1);
+}
+
 TEST_F(UpdateProcedureTest, FreeSpaceEqualToSizeFailsTheDiskCheck)
 {
     serveList("[info]\r\nsize=1048576\r\nway=2\r\n");
@@ -227,7 +288,9 @@ TEST_P(PacketFailureTest, EndsArmedWithoutRunningAnything)
     EXPECT_GE(port.armed, 1);
     EXPECT_EQ(port.finished, 0);
     EXPECT_FALSE(Exists(workDir()));
-    EXPECT_FALSE(Exists(app + "p.sh.txt"));
+    // Every started packet is followed by the wait for its installer.
+    EXPECT_THAT(port.pauses, Not(Contains(2000)));
+    EXPECT_EQ(Ini::ReadString(setIni(), "Version", "num", ""), "2.10");
 }
 
 const char* const kDownloadFailed = "下载更新包出错！\r\n请检查网络，并点击重试按钮\r\n";
@@ -260,6 +323,23 @@ INSTANTIATE_TEST_SUITE_P(
                                       if (offset > 0)
                                           return false;
                                       std::string part(1000, '#');
+                                      sink.write(part.data(), part.size());
+                                      return true;
+                                  });
+                          });
+                      },
+                      kDownloadFailed, nullptr},
+        // No Content-Length to compare with: a chunked body that breaks off before its last
+        // chunk is still incomplete.
+        PacketFailure{"ChunkedCutShort",
+                      [](httplib::Server& s) {
+                          s.Get("/soft/p.sh", [](const httplib::Request&, httplib::Response& res) {
+                              res.set_chunked_content_provider(
+                                  "application/octet-stream",
+                                  [](size_t offset, httplib::DataSink& sink) {
+                                      if (offset > 0)
+                                          return false;
+                                      const std::string part = "#!/bin/sh\necho cut\n";
                                       sink.write(part.data(), part.size());
                                       return true;
                                   });
@@ -377,9 +457,10 @@ TEST_P(VerificationTest, PacketIsRefusedAndNothingRuns)
     EXPECT_EQ(port.finished, 0);
     EXPECT_FALSE(Exists(workDir()));
     EXPECT_EQ(server.requests().size(), GetParam().downloaded ? 2u : 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(Exists(app + "p.sh.txt"));
-    EXPECT_FALSE(Exists(app + "client.txt"));
+    // A start is always followed by the wait for its installer, and the client is started
+    // only on the way to the end of a finished update: neither happened.
+    EXPECT_THAT(port.pauses, Not(Contains(2000)));
+    EXPECT_TRUE(port.boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -394,6 +475,17 @@ INSTANTIATE_TEST_SUITE_P(
                      [](auto& url, auto& packet, auto& digest) {
                          return "path1=" + url + "\r\nsha2561=" + digest +
                                 "\r\nsize1=" + std::to_string(packet.size() + 1) + "\r\n";
+                     },
+                     true},
+        // A digest that is not 64 hex digits never turns the check off.
+        Verification{"DigestTooShort",
+                     [](auto& url, auto&, auto& digest) {
+                         return "path1=" + url + "\r\nsha2561=" + digest.substr(0, 63) + "\r\n";
+                     },
+                     true},
+        Verification{"DigestNotHex",
+                     [](auto& url, auto&, auto&) {
+                         return "path1=" + url + "\r\nsha2561=" + std::string(64, 'g') + "\r\n";
                      },
                      true},
         Verification{"SizeNotANumber",
@@ -415,6 +507,107 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// An installation with a public key in its program folder takes only lists signed by it.
+class SignedListTest : public UpdateProcedureTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdateProcedureTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(signer.open(keys.file("key.pem"), error)) << error;
+        ASSERT_TRUE(other.open(keys.file("other.pem"), error)) << error;
+    }
+    void installKey() { WriteFile(app + kUpdateKeyFile, signer.publicKeyPem()); }
+    void serveRawList(const std::string& bytes) { server.serve(kListPath, bytes); }
+
+    // A list that would run a packet; whether it did shows in the requests.
+    const std::string list =
+        "[info]\r\nsize=10\r\nway=2\r\n[UpdatePacket]\r\nversion1=2.10\r\npath1=" +
+        packetUrl("p.sh") + "\r\n";
+    TempFolder keys;
+    ListSigner signer;
+    ListSigner other;
+};
+
+TEST_F(SignedListTest, RefusesUnsignedOrWronglySignedListsBeforeUsingThem)
+{
+    installKey();
+    servePacket("p.sh");
+    const std::string good = signer.sign(list);
+    std::string tampered = good;
+    tampered.replace(tampered.find("size=10"), 7, "size=11");
+    std::string badHex = good;
+    badHex.replace(badHex.rfind("sig=") + 4, 1, "z");
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"unsigned", list, "更新列表没有签名，请点击重试按钮\r\n"},
+        {"another key", other.sign(list), "更新列表签名无效，请点击重试按钮\r\n"},
+        {"changed after signing", tampered, "更新列表签名无效，请点击重试按钮\r\n"},
+        {"signature not hex", badHex, "更新列表签名无效，请点击重试按钮\r\n"},
+        {"signature cut", good.substr(0, good.size() - 4) + "\r\n",
+         "更新列表签名无效，请点击重试按钮\r\n"},
+    };
+    // Shared with the handler, which may outlive this body.
+    auto current = std::make_shared<std::string>();
+    auto guard = std::make_shared<std::mutex>();
+    server.server.Get(kListPath, [current, guard](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(*guard);
+        res.set_content(*current, "text/plain");
+    });
+    server.start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(*guard);
+            *current = c.bytes;
+        }
+        FakePort shown;
+        UpdateProcedure procedure(app, shown, disk);
+        EXPECT_EQ(procedure.FetchUpdateList(), 0);
+        EXPECT_EQ(shown.lastLog(), std::string("正在连接服务器\r\n") + c.log);
+        EXPECT_EQ(shown.armed, 1);
+        EXPECT_FALSE(Exists(workDir() + "/Update.ini"));
+    }
+    // Nothing but the lists was asked for.
+    EXPECT_THAT(server.requests(), Each(std::string(kListPath)));
+
+    // A key file that holds no key still makes the installation a signed one.
+    WriteFile(app + kUpdateKeyFile, "no key at all");
+    {
+        std::lock_guard<std::mutex> lock(*guard);
+        *current = good;
+    }
+    FakePort shown;
+    UpdateProcedure procedure(app, shown, disk);
+    EXPECT_EQ(procedure.FetchUpdateList(), 0);
+    EXPECT_EQ(shown.armed, 1);
+}
+
+TEST_F(SignedListTest, ListSignedByTheInstalledKeyIsUsedWithoutItsSignatureLine)
+{
+    installKey();
+    serveRawList(signer.sign("[info]\r\nsize=10\r\nway=1\r\n"));
+    EXPECT_EQ(run(), 1);
+    EXPECT_THAT(port.lastLog(), HasSubstr("获取更新文件列表成功！\r\n"));
+    EXPECT_EQ(port.armed, 0);
+}
+
+TEST_F(SignedListTest, InstallationWithoutAKeyTakesSignedAndUnsignedLists)
+{
+    serveRawList(signer.sign("[info]\r\nsize=10\r\nway=2\r\n[UpdatePacket]\r\nversion2=2.10\r\n"));
+    EXPECT_EQ(run(), 1);
+    EXPECT_THAT(port.lastLog(), HasSubstr("更新列表读取错误，请点击重试按钮\r\n"));
+    // The local copy is the signed part alone.
+    EXPECT_EQ(ReadFile(workDir() + "/Update.ini"),
+              "[info]\r\nsize=10\r\nway=2\r\n[UpdatePacket]\r\nversion2=2.10\r\n");
+}
 
 struct SettingsCopy
 {

@@ -3,12 +3,37 @@
 #include <string>
 #include <sys/types.h>
 
-// Replaces `path` with `bytes` so that a reader or a crash sees either the old or the new
-// file, never a mix: temporary file in the same folder, fsync, rename, fsync of the folder.
-// `mode` applies when the file is new; an existing file keeps its mode.
-// Returns false (and leaves the old file untouched) on any failure; `error` then says why.
+// The one way a file of the program is replaced: the new content goes into a temporary file
+// beside the target, is flushed, takes the target's name by rename, and the folder is
+// flushed, so a reader or a crash sees either the old or the new file, never a mix.
+//
+// The target is the file a symbolic link at `path` leads to (the link stays a link), and a
+// read-only target (no write permission for its owner, or none for this user) is refused:
+// the old file stays.
+
+// Where a replacement of `path` lands: the end of its chain of symbolic links (which need
+// not exist yet). False for a chain that loops or is too long.
+bool ResolveReplaceTarget(const std::string& path, std::string& target);
+
+// Replaces `path` with `bytes`. `mode` applies when the file is new; an existing file keeps
+// its mode. Returns false (and leaves the old file untouched) on any failure; `error` then
+// says why.
 bool AtomicWriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644,
                      std::string* error = nullptr);
+
+// Puts the complete, flushed file `tempPath` in place as `path` with `mode`. `tempPath`
+// must lie in the folder of ResolveReplaceTarget(path). On failure the old file stays and
+// `tempPath` is left to the caller.
+bool InstallFile(const std::string& tempPath, const std::string& path, mode_t mode,
+                 std::string* error = nullptr);
+
+// Removes the temporary files that an interrupted replacement of `path` left beside its
+// target ("<name>.XXXXXX"). Only safe while no other replacement of the file can run, as
+// under the settings files' write lock.
+void RemoveStaleTemporaries(const std::string& path);
+
+// Writes all of `data` to `fd`, going on after interruptions; false on an error.
+bool WriteAll(int fd, const char* data, std::size_t size);
 
 // Reads a whole file. Returns false when it cannot be opened or read; a missing file sets
 // `missing` to true.

@@ -49,6 +49,9 @@ template <typename Edit> bool modifyFile(const std::string& path, Edit edit, boo
     WriteLock lock(path);
     if (!lock.held())
         return false;
+    // Under the lock no other write of this file runs: a temporary file beside it is what a
+    // write that was killed left behind.
+    RemoveStaleTemporaries(path);
     std::string content;
     bool missing = false;
     if (!ReadWholeFile(path, content, &missing) && !missing)

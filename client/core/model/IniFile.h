@@ -22,9 +22,11 @@ int ReadInt(const std::string& path, const std::string& section, const std::stri
 // Creates the file (mode 0600), section and key as needed and replaces the value; an empty
 // value keeps the key present. The folder must exist. The file is replaced atomically under
 // an exclusive lock on "<path>.lock", so writers of different keys never lose each other's
-// values. Returns false when nothing was written: a missing folder, an I/O error, or a name
-// or value that would break the file's structure (line breaks, NUL, "=" in a key, "]" in a
-// section name).
+// values; temporary files left by an interrupted write go at the same time. A symbolic link
+// is followed and its target replaced. Returns false when nothing was written: a missing
+// folder, a read-only file, an I/O error, or a name or value that would break the file's
+// structure (line breaks, NUL, "=" in a key, "]" in a section name, a key starting with "["
+// or ";").
 bool WriteString(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value);
 

@@ -38,6 +38,13 @@ bool FitsCapacity(const std::string& list)
     return local && local->size() <= kCapacity - 1;
 }
 
+bool IsEntry(const std::string& entry)
+{
+    const std::size_t start = !entry.empty() && entry[0] == 'i' ? 1 : 0;
+    return entry.size() == start + 6 &&
+           entry.find_first_not_of("0123456789", start) == std::string::npos;
+}
+
 void Append(std::string& list, const std::string& entry)
 {
     if (!list.empty())

@@ -13,6 +13,9 @@ constexpr std::size_t kCapacity = 2048;
 // True when the text, stored in the local code page, still reads back whole.
 bool FitsCapacity(const std::string& list);
 
+// True for an entry of the list's form: six digits, or "i" and six digits.
+bool IsEntry(const std::string& entry);
+
 // Appends an entry, with a "|" before it unless the list is empty.
 void Append(std::string& list, const std::string& entry);
 
