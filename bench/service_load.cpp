@@ -138,7 +138,8 @@ bool SendAll(int fd, const char* data, std::size_t size)
 }
 
 // Reads one reply with Content-Length; false on close, error or when `timeoutMs` passes.
-bool ReadReply(int fd, int timeoutMs, std::string& pending)
+// `closing`: the reply announced that the service closes the connection.
+bool ReadReply(int fd, int timeoutMs, std::string& pending, bool* closing = nullptr)
 {
     const auto start = Clock::now();
     for (;;) {
@@ -149,6 +150,8 @@ bool ReadReply(int fd, int timeoutMs, std::string& pending)
             if (cl != std::string::npos && cl < headEnd)
                 length = std::strtoul(pending.c_str() + cl + 16, nullptr, 10);
             if (pending.size() >= headEnd + 4 + length) {
+                if (closing)
+                    *closing = pending.find("Connection: close") < headEnd;
                 pending.erase(0, headEnd + 4 + length);
                 return true;
             }
@@ -199,9 +202,14 @@ Latencies RunClients(int port, int clients, double seconds)
                     pending.clear();
                 }
                 const auto start = Clock::now();
+                bool closing = false;
                 if (fd >= 0 && SendAll(fd, kRequest.data(), kRequest.size()) &&
-                    ReadReply(fd, 2000, pending)) {
+                    ReadReply(fd, 2000, pending, &closing)) {
                     mine.ms.push_back(MsSince(start));
+                    if (closing) { // the keep-alive count is used up: a new connection
+                        ::close(fd);
+                        fd = -1;
+                    }
                     continue;
                 }
                 ++mine.timeouts;
@@ -227,8 +235,8 @@ void KeepAlive(Service& s, double seconds)
     Latencies l = RunClients(s.port(), 50, seconds);
     std::printf("keepalive: clients=50 seconds=%.0f requests/s=%.0f timeouts=%d p50=%.1fms "
                 "p99=%.1fms\n",
-                seconds, static_cast<double>(l.ms.size()) / seconds, l.timeouts,
-                l.percentile(0.5), l.percentile(0.99));
+                seconds, static_cast<double>(l.ms.size()) / seconds, l.timeouts, l.percentile(0.5),
+                l.percentile(0.99));
 }
 
 // One request on a fresh connection: its time (ms), or -1 after `capMs`.
@@ -303,7 +311,8 @@ void Slow(Service& s)
     std::printf("slow: slow-clients=8 others: requests=%zu timeouts=%d p50=%.1fms p99=%.1fms\n",
                 l.ms.size(), l.timeouts, l.percentile(0.5), l.percentile(0.99));
     const double ms = s.terminate(30000);
-    std::printf("slow: SIGTERM to exit=%.0fms%s\n", ms, ms < 0 ? " (still running after 30 s)" : "");
+    std::printf("slow: SIGTERM to exit=%.0fms%s\n", ms,
+                ms < 0 ? " (still running after 30 s)" : "");
     stop = true;
     for (std::thread& t : slow)
         t.join();
@@ -379,9 +388,8 @@ int main(int argc, char** argv)
         else if (a == "--only" && i + 1 < argc)
             only = argv[++i];
         else {
-            std::fprintf(stderr,
-                         "usage: bench_service_load [--service BIN] [--seconds N] "
-                         "[--only keepalive|idle|slow|headers|chunked]\n");
+            std::fprintf(stderr, "usage: bench_service_load [--service BIN] [--seconds N] "
+                                 "[--only keepalive|idle|slow|headers|chunked]\n");
             return 2;
         }
     }
