@@ -23,6 +23,10 @@ namespace {
 
 // How often a wait looks whether the server is stopping.
 constexpr int kSliceMs = 100;
+// A connection closed over a refused request first takes (and drops) what the client still
+// sends, within these bounds, so that the client reads the answer instead of a reset.
+constexpr int kLingerMs = 2000;
+constexpr std::size_t kLingerBytes = 1024 * 1024;
 
 int MsUntil(SteadyClock::time_point deadline)
 {
@@ -76,6 +80,8 @@ struct ServerConnection
     }
     SteadyClock::time_point deadline(const ServerLimits& limits) const
     {
+        if (lingering)
+            return idleSince + std::chrono::milliseconds(kLingerMs);
         return started ? requestStart + std::chrono::seconds(limits.requestSeconds)
                        : idleSince + std::chrono::seconds(limits.keepAliveSeconds);
     }
@@ -88,6 +94,8 @@ struct ServerConnection
     SteadyClock::time_point requestStart;
     SteadyClock::time_point idleSince = SteadyClock::now();
     std::size_t served = 0;
+    bool lingering = false;
+    std::size_t dropped = 0;
 };
 
 // The workers, and the one thread that watches connections between requests.
@@ -174,6 +182,12 @@ private:
     {
         const ServerLimits& limits = m_server.limits();
         char chunk[4096];
+        if (c->lingering) {
+            const ssize_t n = ::recv(c->fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            c->dropped += n > 0 ? static_cast<std::size_t>(n) : 0;
+            return (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) &&
+                   c->dropped < kLingerBytes;
+        }
         const std::size_t room = limits.maxHeadBytes + 1 > c->buffer.size() - c->taken
                                      ? limits.maxHeadBytes + 1 - (c->buffer.size() - c->taken)
                                      : 0;
@@ -445,7 +459,14 @@ void BoundedServer::serve(const std::shared_ptr<ServerConnection>& connection)
         bool closed = false;
         const bool ok = process_request(stream, last, closed, nullptr);
         t_stream = nullptr;
-        if (!ok || closed || last || !stream.keepsConnection())
+        if (ok && !stream.keepsConnection()) {
+            ::shutdown(c.fd, SHUT_WR); // the answer is complete
+            c.lingering = true;
+            c.idleSince = SteadyClock::now();
+            m_pool->park(connection);
+            return;
+        }
+        if (!ok || closed || last)
             return;
         c.dropTaken();
         c.started = false;

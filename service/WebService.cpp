@@ -75,8 +75,10 @@ bool WebService::seedDemoAccounts(std::string& error)
 bool WebService::prepareData(std::string& error)
 {
     std::error_code ec;
-    fs::create_directories(m_config.dataDir, ec);
-    if (ec) {
+    // Password hashes and live access keys are kept there: a new folder is the owner's only.
+    if (!fs::exists(m_config.dataDir, ec) && fs::create_directories(m_config.dataDir, ec))
+        fs::permissions(m_config.dataDir, fs::perms::owner_all, ec);
+    if (ec || !fs::is_directory(m_config.dataDir, ec)) {
         error = "cannot create " + m_config.dataDir + ": " + ec.message();
         return false;
     }

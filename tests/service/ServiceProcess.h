@@ -24,8 +24,9 @@ public:
     const TempFolder& folder() const { return m_folder; }
     std::unique_ptr<httplib::Client> client() const;
 
-    // Sends SIGTERM and waits; the exit status, or -1 when it had to be killed.
-    int stop();
+    // Sends SIGTERM and waits up to `waitSeconds`; the exit status, or -1 when it had to be
+    // killed.
+    int stop(int waitSeconds = 30);
 
 private:
     TempFolder m_folder;
@@ -36,6 +37,9 @@ private:
 // POST without a body, as the client sends its API calls.
 httplib::Result PostEmpty(httplib::Client& client, const std::string& path,
                           const httplib::Headers& headers = {});
+
+// A connected loopback socket, or -1.
+int ConnectTo(int port);
 
 // Sends `request` as it stands over a fresh connection and reads until the server closes it.
 std::string RawExchange(int port, const std::string& request);
