@@ -7,6 +7,8 @@
 // slow (8 one-byte-a-second clients, then SIGTERM), headers (a header flood), chunked
 // (a large chunked body). Peak memory is the service's VmHWM.
 
+#include "tests/service/ServiceProcess.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -16,15 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -38,76 +37,16 @@ double MsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-class Service
+// Peak resident memory of a process so far, in MB.
+double PeakMb(pid_t pid)
 {
-public:
-    Service(const std::string& bin, const std::string& dataDir)
-    {
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDERR_FILENO);
-            ::close(out[0]);
-            ::execl(bin.c_str(), bin.c_str(), "--port", "0", "--data", dataDir.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        pollfd pfd{out[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&pfd, 1, 60000) > 0) {
-            char buf[256];
-            const ssize_t n = ::read(out[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            line.append(buf, static_cast<std::size_t>(n));
-        }
-        ::close(out[0]);
-        const std::size_t colon = line.rfind(':');
-        if (colon != std::string::npos)
-            m_port = std::atoi(line.c_str() + colon + 1);
-    }
-    ~Service()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    int port() const { return m_port; }
-    // Peak resident memory so far, in MB.
-    double peakMb() const
-    {
-        std::ifstream in("/proc/" + std::to_string(m_pid) + "/status");
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind("VmHWM:", 0) == 0)
-                return std::atof(line.c_str() + 6) / 1024.0;
-        return -1;
-    }
-    // SIGTERM, then the time until the process ended (ms), or -1 after `capMs`.
-    double terminate(double capMs)
-    {
-        const auto start = Clock::now();
-        ::kill(m_pid, SIGTERM);
-        while (MsSince(start) < capMs) {
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return MsSince(start);
-            }
-            ::usleep(5000);
-        }
-        return -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_port = 0;
-};
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return -1;
+}
 
 int Connect(int port)
 {
@@ -230,7 +169,7 @@ Latencies RunClients(int port, int clients, double seconds)
     return all;
 }
 
-void KeepAlive(Service& s, double seconds)
+void KeepAlive(ServiceProcess& s, double seconds)
 {
     Latencies l = RunClients(s.port(), 50, seconds);
     std::printf("keepalive: clients=50 seconds=%.0f requests/s=%.0f timeouts=%d p50=%.1fms "
@@ -252,7 +191,7 @@ double OneRequest(int port, int capMs)
     return ok ? MsSince(start) : -1;
 }
 
-void Idle(Service& s)
+void Idle(ServiceProcess& s)
 {
     // Each idle connection has had one exchange (a browser's page, the client, the updater)
     // and stays open; the replies are read in a second pass so that they may come late.
@@ -278,7 +217,7 @@ void Idle(Service& s)
             ::close(fd);
 }
 
-void Slow(Service& s)
+void Slow(ServiceProcess& s)
 {
     std::atomic<bool> stop{false};
     std::vector<std::thread> slow;
@@ -310,9 +249,10 @@ void Slow(Service& s)
     Latencies l = RunClients(s.port(), 4, 10);
     std::printf("slow: slow-clients=8 others: requests=%zu timeouts=%d p50=%.1fms p99=%.1fms\n",
                 l.ms.size(), l.timeouts, l.percentile(0.5), l.percentile(0.99));
-    const double ms = s.terminate(30000);
-    std::printf("slow: SIGTERM to exit=%.0fms%s\n", ms,
-                ms < 0 ? " (still running after 30 s)" : "");
+    const auto stopStart = Clock::now();
+    const bool stopped = s.stop(30) == 0;
+    std::printf("slow: SIGTERM to exit=%.0fms%s\n", MsSince(stopStart),
+                stopped ? "" : " (killed after 30 s)");
     stop = true;
     for (std::thread& t : slow)
         t.join();
@@ -342,7 +282,7 @@ std::size_t Flood(int port, const std::string& head, const std::string& piece, s
     return sent;
 }
 
-void Headers(Service& s)
+void Headers(ServiceProcess& s)
 {
     std::string piece;
     for (int i = 0; i < 1000; ++i)
@@ -350,10 +290,11 @@ void Headers(Service& s)
     const std::size_t taken =
         Flood(s.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n", piece, 200u << 20);
     std::printf("headers: sent=%.1fMB of 200MB peak-rss=%.0fMB next-request=%.1fms\n",
-                static_cast<double>(taken) / (1 << 20), s.peakMb(), OneRequest(s.port(), 10000));
+                static_cast<double>(taken) / (1 << 20), PeakMb(s.pid()),
+                OneRequest(s.port(), 10000));
 }
 
-void Chunked(Service& s)
+void Chunked(ServiceProcess& s)
 {
     std::string piece = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
     const std::size_t taken = Flood(s.port(),
@@ -361,22 +302,15 @@ void Chunked(Service& s)
                                     "Transfer-Encoding: chunked\r\n\r\n",
                                     piece, 256u << 20);
     std::printf("chunked: sent=%.1fMB of 256MB peak-rss=%.0fMB next-request=%.1fms\n",
-                static_cast<double>(taken) / (1 << 20), s.peakMb(), OneRequest(s.port(), 10000));
-}
-
-std::string DefaultServiceBin(const char* argv0)
-{
-    std::string self = argv0;
-    const std::size_t slash = self.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) +
-           "/meridex-service";
+                static_cast<double>(taken) / (1 << 20), PeakMb(s.pid()),
+                OneRequest(s.port(), 10000));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string bin = DefaultServiceBin(argv[0]);
+    std::string bin = MERIDEX_SERVICE_BIN;
     std::string only;
     double seconds = 30;
     for (int i = 1; i < argc; ++i) {
@@ -394,28 +328,24 @@ int main(int argc, char** argv)
         }
     }
     std::signal(SIGPIPE, SIG_IGN);
-    char dir[] = "/tmp/meridex-load-XXXXXX";
-    if (!::mkdtemp(dir))
-        return 1;
-    const std::string data = std::string(dir) + "/data";
     struct Run
     {
         const char* name;
-        void (*run)(Service&, double);
+        void (*run)(ServiceProcess&, double);
     };
     const Run runs[] = {
-        {"keepalive", [](Service& s, double sec) { KeepAlive(s, sec); }},
-        {"idle", [](Service& s, double) { Idle(s); }},
-        {"slow", [](Service& s, double) { Slow(s); }},
-        {"headers", [](Service& s, double) { Headers(s); }},
-        {"chunked", [](Service& s, double) { Chunked(s); }},
+        {"keepalive", [](ServiceProcess& s, double sec) { KeepAlive(s, sec); }},
+        {"idle", [](ServiceProcess& s, double) { Idle(s); }},
+        {"slow", [](ServiceProcess& s, double) { Slow(s); }},
+        {"headers", [](ServiceProcess& s, double) { Headers(s); }},
+        {"chunked", [](ServiceProcess& s, double) { Chunked(s); }},
     };
     int status = 0;
     for (const Run& r : runs) {
         if (!only.empty() && only != r.name)
             continue;
-        Service s(bin, data); // a fresh process each, so the peak memory is the run's own
-        if (s.port() <= 0) {
+        ServiceProcess s({}, bin); // a fresh process each, so the peak memory is the run's own
+        if (!s.running()) {
             std::fprintf(stderr, "bench_service_load: cannot start %s\n", bin.c_str());
             status = 1;
             break;
@@ -423,7 +353,5 @@ int main(int argc, char** argv)
         r.run(s, seconds);
         std::fflush(stdout);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return status;
 }

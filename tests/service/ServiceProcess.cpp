@@ -11,12 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-ServiceProcess::ServiceProcess(std::vector<std::string> extraArgs)
+ServiceProcess::ServiceProcess(std::vector<std::string> extraArgs, std::string program)
 {
     int out[2];
     if (::pipe(out) != 0)
         return;
-    std::vector<std::string> args = {MERIDEX_SERVICE_BIN, "--port", "0", "--data",
+    std::vector<std::string> args = {std::move(program), "--port", "0", "--data",
                                      m_folder.file("data")};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     const std::string log = m_folder.file("service.log");
@@ -70,12 +70,12 @@ int ServiceProcess::stop(int waitSeconds)
         return -1;
     ::kill(m_pid, SIGTERM);
     int status = 0;
-    for (int i = 0; i < waitSeconds * 10; ++i) {
+    for (int i = 0; i < waitSeconds * 50; ++i) {
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = -1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
-        ::usleep(100 * 1000);
+        ::usleep(20 * 1000);
     }
     ::kill(m_pid, SIGKILL);
     ::waitpid(m_pid, &status, 0);

@@ -13,12 +13,14 @@
 class ServiceProcess
 {
 public:
-    explicit ServiceProcess(std::vector<std::string> extraArgs = {});
+    explicit ServiceProcess(std::vector<std::string> extraArgs = {},
+                            std::string program = MERIDEX_SERVICE_BIN);
     ~ServiceProcess();
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
 
     bool running() const { return m_port > 0; }
+    pid_t pid() const { return m_pid; }
     int port() const { return m_port; }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     const TempFolder& folder() const { return m_folder; }
