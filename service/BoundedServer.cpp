@@ -496,7 +496,12 @@ bool BoundedServer::refuseOverLimits(const httplib::Request& req, httplib::Respo
     const std::string length = req.get_header_value("Content-Length");
     char* end = nullptr;
     const unsigned long long declared = std::strtoull(length.c_str(), &end, 10);
-    if (!length.empty() && (*end != '\0' || declared > m_limits.maxBodyBytes)) {
+    if (!length.empty() &&
+        (length.find_first_not_of("0123456789") != std::string::npos || *end != '\0')) {
+        RefuseAndClose(req, res, 400, "Bad Request");
+        return true;
+    }
+    if (declared > m_limits.maxBodyBytes) {
         RefuseAndClose(req, res, 413, "Payload Too Large");
         return true;
     }

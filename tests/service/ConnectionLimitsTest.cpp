@@ -165,6 +165,9 @@ TEST_F(ConnectionLimitsTest, HeadsAndBodiesOverTheirBoundsAreRefused)
         {"POST /admin/quotes HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: "
          "10000000000\r\n\r\n",
          "HTTP/1.1 413"},
+        {"POST /admin/quotes HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: "
+         "-1\r\n\r\n",
+         "HTTP/1.1 400"},
         {"POST /admin/quotes HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
          "Transfer-Encoding: chunked\r\n\r\nd\r\n{\"quotes\":[]}\r\n0\r\n\r\n",
          "HTTP/1.1 200"},
