@@ -52,7 +52,10 @@ void Login(WebService& service, const httplib::Request& req, httplib::Response& 
         return;
     }
     Store& store = service.store();
-    if (store.failedLogins(username) >= kFailuresBeforeCode) {
+    // The attempt counts as failed before the password is checked and is forgiven only when
+    // it succeeds: of parallel attempts, no more than the limit ever reach the check.
+    const int attempt = store.addFailedLogin(username, now);
+    if (attempt > kFailuresBeforeCode) {
         const std::string given = req.get_param_value("verifycode");
         if (given.empty()) {
             ReplyError(res, kCodeNeedVerifyCode, "请输入验证码");
@@ -68,8 +71,7 @@ void Login(WebService& service, const httplib::Request& req, httplib::Response& 
     if (!account || !PasswordMatches(*account, password)) {
         if (!account) // the same time as a real check, so the reply does not tell names apart
             PasswordHash::Derive(password, "unknown-account", PasswordHash::kIterations);
-        store.addFailedLogin(username, now);
-        if (store.failedLogins(username) >= kFailuresBeforeCode)
+        if (attempt >= kFailuresBeforeCode)
             ReplyError(res, kCodeNeedVerifyCode, std::string(kWrongLogin) + "，请输入验证码");
         else
             ReplyError(res, kCodeWrongLogin, kWrongLogin);
@@ -153,18 +155,15 @@ void AdFlag(WebService& service, const httplib::Request& req, httplib::Response&
 // this port, as the client's "main" base URL may differ from its "home" in that way only.
 bool IsOwnSiteUrl(const WebService& service, const httplib::Request& req, const std::string& url)
 {
-    if (url.find_first_of("\r\n") != std::string::npos)
-        return false;
-    if (url.size() > 1 && url[0] == '/' && url[1] != '/' && url[1] != '\\')
-        return true;
-    const std::string port = ":" + std::to_string(service.port());
-    for (const std::string& host :
-         {req.get_header_value("Host"), "127.0.0.1" + port, "localhost" + port, "[::1]" + port}) {
+    std::string path = url;
+    for (const std::string& host : OwnHosts(req, service.port())) {
         const std::string own = "http://" + host + "/";
-        if (!host.empty() && url.compare(0, own.size(), own) == 0)
-            return true;
+        if (url.compare(0, own.size(), own) == 0) {
+            path = url.substr(own.size() - 1);
+            break;
+        }
     }
-    return false;
+    return IsLocalPath(path);
 }
 
 void KeyLogin(WebService& service, const httplib::Request& req, httplib::Response& res)

@@ -12,13 +12,36 @@ constexpr std::size_t kMaxOverrides = 1000;
 
 using Handler = void (*)(WebService&, const httplib::Request&, httplib::Response&);
 
-// The scenario interface changes what every client sees: only this machine may use it.
+// A browser's request on behalf of a page of another site: its Origin names that site, or
+// its Sec-Fetch-Site says so. Only the loopback names count as this site's own, so a page
+// whose name was rebound to this machine does not pass either.
+bool FromAnotherSite(const WebService& service, const httplib::Request& req)
+{
+    const std::string fetchSite = req.get_header_value("Sec-Fetch-Site");
+    if (!fetchSite.empty() && fetchSite != "same-origin" && fetchSite != "none")
+        return true;
+    if (!req.has_header("Origin"))
+        return false;
+    const std::string origin = req.get_header_value("Origin");
+    for (const char* host : {"127.0.0.1", "localhost", "[::1]"})
+        if (origin == "http://" + std::string(host) + ":" + std::to_string(service.port()))
+            return false;
+    return true;
+}
+
+// The scenario interface changes what every client sees: only this machine may use it, and
+// no web page the user has open.
 httplib::Server::Handler LoopbackOnly(WebService& service, Handler handler)
 {
     return [&service, handler](const httplib::Request& req, httplib::Response& res) {
         if (!IsLoopbackPeer(req)) {
             res.status = 403;
             ReplyError(res, 403, "loopback only");
+            return;
+        }
+        if (FromAnotherSite(service, req)) {
+            res.status = 403;
+            ReplyError(res, 403, "not from a web page of another site");
             return;
         }
         handler(service, req, res);

@@ -62,6 +62,47 @@ bool IsLoopbackPeer(const httplib::Request& req)
            req.remote_addr == "::ffff:127.0.0.1";
 }
 
+std::vector<std::string> OwnHosts(const httplib::Request& req, int port)
+{
+    const std::string suffix = ":" + std::to_string(port);
+    std::vector<std::string> hosts = {"127.0.0.1" + suffix, "localhost" + suffix, "[::1]" + suffix};
+    const std::string host = req.get_header_value("Host");
+    if (!host.empty())
+        hosts.insert(hosts.begin(), host);
+    return hosts;
+}
+
+std::string PercentDecoded(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else
+            out += text[i];
+    }
+    return out;
+}
+
+bool IsLocalPath(const std::string& path)
+{
+    for (const std::string& form : {path, PercentDecoded(path)}) {
+        if (form.empty() || form[0] != '/' ||
+            (form.size() > 1 && (form[1] == '/' || form[1] == '\\')))
+            return false;
+        for (char c : form) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u <= 0x20 || u == 0x7f || c == '\\')
+                return false;
+        }
+    }
+    return true;
+}
+
 std::string HtmlEscape(const std::string& text)
 {
     std::string out;

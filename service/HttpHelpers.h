@@ -28,6 +28,16 @@ void ReplyHtml(httplib::Response& res, const std::string& title, const std::stri
 std::string CookieValue(const httplib::Request& req, const std::string& name);
 
 bool IsLoopbackPeer(const httplib::Request& req);
+// The host names (with port) under which this site is reached: the request's Host and the
+// loopback names with `port`.
+std::vector<std::string> OwnHosts(const httplib::Request& req, int port);
+// A path of this site that every browser reads as one: it starts with a single "/", and
+// neither it nor its percent-decoded form holds a control character, a space, a backslash
+// or a second leading "/" (browsers drop tabs and line ends, read "\" as "/", and "//" starts
+// another host).
+bool IsLocalPath(const std::string& path);
+// %XX decoded once; other bytes as they are.
+std::string PercentDecoded(const std::string& text);
 std::string HtmlEscape(const std::string& text);
 // A watch-list entry: six digits, or "i" and six digits.
 bool IsWatchCode(const std::string& text);

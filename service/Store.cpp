@@ -2,7 +2,12 @@
 
 #include "service/PasswordHash.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -66,6 +71,18 @@ bool Store::exec(const char* sql)
 bool Store::open(const std::string& path, std::string& error)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Readable by the owner only, made so before anything is written; SQLite gives its
+    // journal files the mode of the database.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    for (const char* journal : {"-wal", "-shm"})
+        ::chmod((path + journal).c_str(), 0600);
     if (sqlite3_open_v2(path.c_str(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -167,15 +184,7 @@ bool Store::setShowAd(const std::string& username, bool showAd)
     return st.run() && sqlite3_changes(m_db) == 1;
 }
 
-int Store::failedLogins(const std::string& username)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Statement st(m_db, "SELECT count FROM failed_logins WHERE username = ?");
-    st.bindText(1, username);
-    return st.row() ? static_cast<int>(st.integer(0)) : 0;
-}
-
-void Store::addFailedLogin(const std::string& username, std::time_t now)
+int Store::addFailedLogin(const std::string& username, std::time_t now)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Counters of names nobody has tried for a day are dropped, so the table stays small.
@@ -185,6 +194,9 @@ void Store::addFailedLogin(const std::string& username, std::time_t now)
                        " ON CONFLICT(username) DO UPDATE SET count = count + 1, updated = ?");
     st.bindText(1, username).bind(2, static_cast<long long>(now));
     st.bind(3, static_cast<long long>(now)).run();
+    Statement count(m_db, "SELECT count FROM failed_logins WHERE username = ?");
+    count.bindText(1, username);
+    return count.row() ? static_cast<int>(count.integer(0)) : 0;
 }
 
 void Store::clearFailedLogins(const std::string& username)

@@ -46,8 +46,9 @@ public:
     int createAccount(const std::string& username, const std::string& password, bool showAd);
     bool setShowAd(const std::string& username, bool showAd);
 
-    int failedLogins(const std::string& username);
-    void addFailedLogin(const std::string& username, std::time_t now);
+    // Counts one more attempt and returns the count with it, in one step, so that parallel
+    // attempts each see a different count.
+    int addFailedLogin(const std::string& username, std::time_t now);
     void clearFailedLogins(const std::string& username);
 
     void setVerifyCode(const std::string& cookie, const std::string& code, std::time_t expires);

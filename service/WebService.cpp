@@ -1,5 +1,6 @@
 #include "service/WebService.h"
 
+#include "service/BoundedServer.h"
 #include "service/HttpHelpers.h"
 
 #include <httplib.h>
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <sys/socket.h>
 
 namespace fs = std::filesystem;
 
@@ -75,8 +75,10 @@ bool WebService::seedDemoAccounts(std::string& error)
 bool WebService::prepareData(std::string& error)
 {
     std::error_code ec;
-    fs::create_directories(m_config.dataDir, ec);
-    if (ec) {
+    // Password hashes and live access keys are kept there: a new folder is the owner's only.
+    if (!fs::exists(m_config.dataDir, ec) && fs::create_directories(m_config.dataDir, ec))
+        fs::permissions(m_config.dataDir, fs::perms::owner_all, ec);
+    if (ec || !fs::is_directory(m_config.dataDir, ec)) {
         error = "cannot create " + m_config.dataDir + ": " + ec.message();
         return false;
     }
@@ -110,29 +112,27 @@ int WebService::start(std::string& error)
 {
     if (!prepareData(error))
         return 0;
-    m_server = std::make_unique<httplib::Server>();
-    httplib::Server& s = *m_server;
-    // Rebinding after a restart is fine; sharing the port with a running service (httplib's
-    // default SO_REUSEPORT) would split the clients between two stores.
-    s.set_socket_options([](int sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    s.set_payload_max_length(kMaxPayload);
-    s.set_read_timeout(5, 0);
-    s.set_write_timeout(5, 0);
-    s.set_keep_alive_max_count(100);
+    ServerLimits limits;
+    limits.maxBodyBytes = kMaxPayload;
+    m_server = std::make_unique<BoundedServer>(limits);
+    BoundedServer& s = *m_server;
     s.set_logger(LogRequest);
     // A request without Content-Length or chunked encoding has an empty body (RFC 9112), but
     // this httplib waits for the connection to close and then answers 400. The client's API
     // calls are POSTs without a body, so say so for them before the body is read. The
     // request object is not const inside the server; the handler type only presents it so.
-    s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    s.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
+        if (s.refuseOverLimits(req, res))
+            return httplib::Server::HandlerResponse::Handled;
         if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding"))
             const_cast<httplib::Request&>(req).set_header("Content-Length", "0");
         return httplib::Server::HandlerResponse::Unhandled;
     });
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (BoundedServer::bodyWentOverLimit()) {
+            res.status = 413;
+            res.body.clear();
+        }
         if (res.body.empty())
             res.set_content(std::to_string(res.status) +
                                 (res.status == 404 ? " Not Found\n" : " Error\n"),
@@ -144,11 +144,7 @@ int WebService::start(std::string& error)
             res.set_content("500 Internal Server Error\n", "text/plain; charset=utf-8");
         });
     registerRoutes();
-    int port = m_config.port;
-    if (port == 0)
-        port = s.bind_to_any_port(m_config.bind);
-    else if (!s.bind_to_port(m_config.bind, port))
-        port = -1;
+    const int port = s.bindTo(m_config.bind, m_config.port);
     if (port <= 0) {
         error = "cannot listen on " + m_config.bind + ":" + std::to_string(m_config.port);
         return 0;

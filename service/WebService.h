@@ -13,6 +13,7 @@
 namespace httplib {
 class Server;
 } // namespace httplib
+class BoundedServer;
 
 // The API server, the page server and the main web site in one HTTP server, with the
 // records, the stock list and the quote simulator they share.
@@ -58,7 +59,7 @@ private:
     std::unique_ptr<QuoteSimulator> m_simulator;
     ServiceClock m_clock;
     ScenarioFile m_scenario;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<BoundedServer> m_server;
     int m_port = 0;
 };
 

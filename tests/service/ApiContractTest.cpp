@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -134,6 +137,26 @@ TEST_F(ApiContractTest, ThreeFailuresDemandTheCodeOfTheSameCookie)
     EXPECT_EQ(ok.code, 200) << ok.error;
     // Success resets the counter.
     EXPECT_EQ(Login(*m_client, "locky", "wrong", cookie).code, 10002);
+}
+
+TEST_F(ApiContractTest, ParallelAttemptsTryNoMoreThanThreePasswords)
+{
+    auto site = s_service->client();
+    site->Post("/register", "username=racer&password=secret1&password2=secret1",
+               "application/x-www-form-urlencoded");
+    std::atomic<int> checked{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 10; ++i)
+        threads.emplace_back([&] {
+            auto c = s_service->client();
+            // A checked password answers "wrong"; the others only ask for the code.
+            if (Login(*c, "racer", "wrong").error.find("用户名或密码错误") != std::string::npos)
+                ++checked;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_LE(checked, 3);
+    EXPECT_EQ(Login(*m_client, "racer", "secret1").code, 71090);
 }
 
 TEST_F(ApiContractTest, PasswordInLocalCodePageMatches)
@@ -329,6 +352,81 @@ TEST_F(ApiContractTest, KeyLoginOpensTheAccountPages)
     EXPECT_EQ(m_client->Get(("/api/user/keylogin?accesskey=bad&url=" + home).c_str())->status, 403);
 }
 
+TEST_F(ApiContractTest, KeyLoginRedirectsOnlyToPathsOfThisSite)
+{
+    const std::string key = loginKey();
+    const std::string own = s_service->base();
+    auto status = [&](const std::string& url) {
+        std::string query;
+        for (unsigned char ch : url) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", ch);
+            query += std::isalnum(ch) ? std::string(1, static_cast<char>(ch)) : hex;
+        }
+        auto r = m_client->Get(("/api/user/keylogin?accesskey=" + key + "&url=" + query).c_str());
+        return r ? r->status : -1;
+    };
+    // The url as the service receives it, once the query is decoded.
+    for (const std::string& url : {std::string("/\t/evil.example/x"),
+                                   std::string("//evil.example/x"),
+                                   std::string("/\\evil.example/x"),
+                                   std::string("\\/evil.example/x"),
+                                   std::string("http://evil.example/x"),
+                                   std::string("https://evil.example/x"),
+                                   std::string("HTTP://evil.example/x"),
+                                   std::string("%2f%2fevil.example/x"),
+                                   std::string("/%2f/evil.example/x"),
+                                   std::string("/%2F%2Fevil.example"),
+                                   std::string("/%5cevil.example"),
+                                   std::string("/%09/evil.example/x"),
+                                   std::string("/\r\nSet-Cookie:%20a=1"),
+                                   std::string("/x\x01y"),
+                                   std::string("/x\x7f"),
+                                   std::string(" /x"),
+                                   std::string("/ /evil.example"),
+                                   std::string("javascript:alert(1)"),
+                                   own + "@evil.example/",
+                                   own + ".evil.example/",
+                                   own + "//evil.example/",
+                                   own + "/\t/evil.example",
+                                   std::string(""),
+                                   std::string("evil.example")})
+        EXPECT_EQ(status(url), 400) << url;
+    for (const std::string& url : {std::string("/u/1"), std::string("/account/my_account?x=%2F"),
+                                   own + "/account/my_account", std::string("/")})
+        EXPECT_EQ(status(url), 302) << url;
+}
+
+TEST_F(ApiContractTest, ScenarioInterfaceRefusesPagesOfOtherSites)
+{
+    const std::string own = s_service->base();
+    struct Case
+    {
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {{{"Origin", "http://evil.example"}}, 403},
+        {{{"Origin", "null"}}, 403},
+        {{{"Origin", "http://localhost:1"}}, 403},
+        {{{"Sec-Fetch-Site", "cross-site"}}, 403},
+        {{{"Sec-Fetch-Site", "same-site"}}, 403},
+        {{{"Sec-Fetch-Site", "same-origin"}, {"Origin", "http://evil.example"}}, 403},
+        {{}, 200},
+        {{{"Origin", own}}, 200},
+        {{{"Sec-Fetch-Site", "same-origin"}, {"Origin", own}}, 200},
+        {{{"Sec-Fetch-Site", "none"}}, 200},
+    };
+    for (const Case& c : cases) {
+        auto r = PostEmpty(*m_client, "/admin/quotes?code=600000&price=10.5", c.headers);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status) << (c.headers.empty() ? "" : c.headers.begin()->second);
+    }
+    EXPECT_EQ(
+        PostEmpty(*m_client, "/admin/quotes/clear", {{"Origin", "http://evil.example"}})->status,
+        403);
+    PostEmpty(*m_client, "/admin/quotes/clear");
+}
+
 TEST(ServiceLifecycle, StopsCleanlyOnSignalAndKeepsItsData)
 {
     ServiceProcess service;
@@ -348,6 +446,22 @@ TEST(ServiceLifecycle, StopsCleanlyOnSignalAndKeepsItsData)
     EXPECT_EQ(GetJson(*c2, "/api/action/read?accesskey=" + r2.accessKey +
                                "&type=1")["list"][0]["stockcode"],
               "600036");
+}
+
+TEST(ServiceLifecycle, DataFolderAndRecordsAreTheOwnersOnly)
+{
+    ServiceProcess service;
+    ASSERT_TRUE(service.running());
+    Login(*service.client(), "demo", "meridex"); // a session written
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(service.folder().file("data").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const char* name : {"service.db", "service.db-wal"}) {
+        ASSERT_EQ(::stat(service.folder().file(std::string("data/") + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
 }
 
 TEST(ServiceLifecycle, APortInUseIsRefused)

@@ -11,12 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-ServiceProcess::ServiceProcess(std::vector<std::string> extraArgs)
+ServiceProcess::ServiceProcess(std::vector<std::string> extraArgs, std::string program)
 {
     int out[2];
     if (::pipe(out) != 0)
         return;
-    std::vector<std::string> args = {MERIDEX_SERVICE_BIN, "--port", "0", "--data",
+    std::vector<std::string> args = {std::move(program), "--port", "0", "--data",
                                      m_folder.file("data")};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     const std::string log = m_folder.file("service.log");
@@ -64,18 +64,18 @@ std::unique_ptr<httplib::Client> ServiceProcess::client() const
     return c;
 }
 
-int ServiceProcess::stop()
+int ServiceProcess::stop(int waitSeconds)
 {
     if (m_pid <= 0)
         return -1;
     ::kill(m_pid, SIGTERM);
     int status = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < waitSeconds * 50; ++i) {
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = -1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
-        ::usleep(100 * 1000);
+        ::usleep(20 * 1000);
     }
     ::kill(m_pid, SIGKILL);
     ::waitpid(m_pid, &status, 0);
@@ -89,17 +89,26 @@ httplib::Result PostEmpty(httplib::Client& client, const std::string& path,
     return client.Post(path.c_str(), headers, "", 0, "application/x-www-form-urlencoded");
 }
 
-std::string RawExchange(int port, const std::string& request)
+int ConnectTo(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string RawExchange(int port, const std::string& request)
+{
+    const int fd = ConnectTo(port);
     std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(request.size())) {
+    if (fd >= 0 && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                       static_cast<ssize_t>(request.size())) {
         pollfd pfd{fd, POLLIN, 0};
         char buf[4096];
         while (::poll(&pfd, 1, 30000) > 0) {
@@ -109,6 +118,7 @@ std::string RawExchange(int port, const std::string& request)
             reply.append(buf, static_cast<std::size_t>(n));
         }
     }
-    ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
     return reply;
 }

@@ -75,11 +75,12 @@ QImage TrayStrip()
 
 QByteArray Icon()
 {
-    QImage img(32, 32, QImage::Format_ARGB32);
+    QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     Logo(p, QRect(1, 1, 30, 30));
     p.end();
+    img = Straight(img);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

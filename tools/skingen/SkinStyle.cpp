@@ -1,5 +1,7 @@
 #include "tools/skingen/SkinStyle.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QLinearGradient>
 #include <QPainter>
@@ -74,9 +76,30 @@ void Logo(QPainter& p, const QRect& r)
     p.restore();
 }
 
+QImage Straight(const QImage& image)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return image.convertToFormat(QImage::Format_ARGB32); // no alpha to divide by
+    QImage out(image.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(in[x]);
+            // Rounded to the nearest, ties up; never over full strength.
+            auto straight = [a](int c) { return std::min(255, (c * 255 + a / 2) / a); };
+            o[x] = a == 0     ? 0u
+                   : a == 255 ? in[x]
+                              : qRgba(straight(qRed(in[x])), straight(qGreen(in[x])),
+                                      straight(qBlue(in[x])), a);
+        }
+    }
+    return out;
+}
+
 QImage Flatten(const QImage& argb, const QColor& matte)
 {
-    QImage src = argb.convertToFormat(QImage::Format_ARGB32);
+    const QImage src = Straight(argb);
     QImage out(src.size(), QImage::Format_RGB32);
     for (int y = 0; y < src.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
@@ -99,7 +122,7 @@ QImage Flatten(const QImage& argb, const QColor& matte)
 
 QImage Threshold(const QImage& argb)
 {
-    QImage src = argb.convertToFormat(QImage::Format_ARGB32);
+    const QImage src = Straight(argb);
     QImage out(src.size(), QImage::Format_RGB32);
     for (int y = 0; y < src.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));

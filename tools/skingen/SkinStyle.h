@@ -56,6 +56,11 @@ QImage Flatten(const QImage& argb, const QColor& matte);
 // background is not known, such as the tray images).
 QImage Threshold(const QImage& argb);
 
+// The picture with straight alpha (Format_ARGB32). A premultiplied one is converted in our
+// own integer arithmetic: Qt's conversion rounds ties one way or the other depending on the
+// SIMD code the CPU runs, so the skin would differ from one machine to the next.
+QImage Straight(const QImage& image);
+
 QByteArray Bmp(const QImage& image);
 QByteArray Png(const QImage& image);
 

@@ -1,6 +1,8 @@
 // Renders every skin picture and alert sound.
 //   skingen <folder>          writes the files into <folder>
 //   skingen --check <folder>  exits with 1 when a file there differs from what it renders
+//   skingen --help            the usage line
+#include "tools/skingen/SkinCompare.h"
 #include "tools/skingen/SkinStyle.h"
 
 #include <QDir>
@@ -41,8 +43,9 @@ int Check(const SkinSet& skin, const QString& folder)
     int differing = 0;
     for (const auto& [name, bytes] : skin) {
         QFile in(folder + QLatin1Char('/') + name);
-        if (!in.open(QIODevice::ReadOnly) || in.readAll() != bytes) {
-            std::fprintf(stderr, "differs: %s\n", qPrintable(name));
+        QString why = QStringLiteral("missing");
+        if (!in.open(QIODevice::ReadOnly) || !SameSkinFile(in.readAll(), bytes, why)) {
+            std::fprintf(stderr, "differs: %s (%s)\n", qPrintable(name), qPrintable(why));
             ++differing;
         }
     }
@@ -57,10 +60,17 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == QLatin1String("--check"))
-        return Check(Render(), args[2]);
-    if (args.size() == 2)
-        return Write(Render(), args[1]);
-    std::fprintf(stderr, "usage: skingen [--check] <folder>\n");
-    return 2;
+    const char* const usage = "usage: skingen [--check] <folder>\n";
+    if (args.size() == 2 && args[1] == QLatin1String("--help")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // A folder name that starts with "-" is taken for a mistyped option, not written into.
+    const bool check = args.size() == 3 && args[1] == QLatin1String("--check");
+    const bool write = args.size() == 2;
+    if ((!check && !write) || args.back().startsWith(QLatin1Char('-'))) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    return check ? Check(Render(), args[2]) : Write(Render(), args[1]);
 }
