@@ -1,0 +1,24 @@
+#include "client/windows/WindowShape.h"
+
+#include <algorithm>
+#include <cmath>
+
+QRegion RoundCornerRegion(const QSize& size, int ellipse)
+{
+    const int width = size.width();
+    const int height = size.height();
+    if (width <= 0 || height <= 0)
+        return QRegion();
+    const double r = std::max(ellipse, 0) / 2.0;
+    const int rows = std::min(static_cast<int>(std::ceil(r)), (height + 1) / 2);
+    QRegion region(0, rows, width, height - 2 * rows);
+    for (int y = 0; y < rows; ++y) {
+        const double dy = r - (y + 0.5);
+        const double dx = std::sqrt(std::max(r * r - dy * dy, 0.0));
+        // First pixel whose centre is inside: x + 0.5 >= r - dx.
+        const int inset = std::clamp(static_cast<int>(std::ceil(r - dx - 0.5)), 0, width / 2);
+        region += QRegion(inset, y, width - 2 * inset, 1);
+        region += QRegion(inset, height - 1 - y, width - 2 * inset, 1);
+    }
+    return region;
+}
