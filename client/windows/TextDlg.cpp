@@ -4,7 +4,6 @@
 #include "controls/NewBitComboBox.h"
 #include "controls/SkinImage.h"
 
-#include <QBitmap>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -87,8 +86,21 @@ void CTextDlg::render()
     p.drawText(QRect(QPoint(165, 7), QPoint(222, 18)), centred, m_strChange);
     p.end();
 
-    const QRegion drawn(QBitmap::fromImage(
-        m_picture.createMaskFromColor(QColor(Qt::white).rgb(), Qt::MaskOutColor)));
+    QRegion drawn;
+    const QRgb white = QColor(Qt::white).rgb();
+    for (int y = 0; y < m_picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(m_picture.constScanLine(y));
+        for (int x = 0; x < m_picture.width();) {
+            if (row[x] == white) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < m_picture.width() && row[x] != white)
+                ++x;
+            drawn += QRect(start, y, x - start, 1);
+        }
+    }
     m_bEmpty = drawn.isEmpty();
     if (!m_bEmpty)
         setMask(drawn);
