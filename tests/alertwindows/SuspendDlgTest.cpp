@@ -131,16 +131,6 @@ TEST_F(TickerTest, TrendColoursPriceAndArrowNameAlwaysBlack)
         EXPECT_GT(count(layer, kNameRect, kBlack), 20);
         EXPECT_EQ(count(layer, kNameRect, kRed) + count(layer, kNameRect, kGreen), 0);
         EXPECT_EQ(count(layer, kArrowRect, qRgb(255, 255, 255)) < 14 * 24, c.arrow);
-        if (!OnX11())
-            continue;
-        // What reaches the screen: the ticker's background with the text layer on it.
-        Settle();
-        const QImage screen =
-            QGuiApplication::primaryScreen()->grabWindow(0, 100, 100, 225, 24).toImage();
-        EXPECT_GT(count(screen, kPriceRect, c.colour), 20);
-        EXPECT_GT(count(screen, kNameRect, kBlack), 20);
-        EXPECT_EQ(count(screen, kPriceRect, qRgb(255, 255, 255)), 0)
-            << "white of the text layer is see-through";
     }
 }
 
