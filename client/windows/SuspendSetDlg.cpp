@@ -1,6 +1,7 @@
 #include "client/windows/SuspendSetDlg.h"
 
 #include "client/app/FrameEvent.h"
+#include "client/windows/WindowShape.h"
 #include "controls/SkinImage.h"
 
 #include <QKeyEvent>
@@ -33,12 +34,16 @@ QSlider* makeSlider(QWidget* parent, const QString& name, int minimum, int maxim
 
 CSuspendSetDlg::CSuspendSetDlg(QWidget* ticker)
     : QWidget(ticker, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_ticker(ticker),
-      m_back(Skin::Keyed(Skin::LoadBitmap(QStringLiteral("skin/SuspendSetBk.bmp"))))
+      m_ticker(ticker)
 {
     setObjectName(QStringLiteral("SuspendSetDlg"));
     setWindowTitle(QStringLiteral("悬浮窗设置"));
     setFixedSize(243, 229);
+    const QImage back = Skin::LoadBitmap(QStringLiteral("skin/SuspendSetBk.bmp"));
+    m_back = Skin::Keyed(back);
+    // The background's magenta corners are not part of the window.
+    if (!back.isNull())
+        setMask(OpaqueRegion(back, Skin::kTransparent.rgb()));
     m_sliderTransparency = makeSlider(this, QStringLiteral("transparency"), 1, 100, 62);
     m_sliderSpeed = makeSlider(this, QStringLiteral("speed"), 1, 5, 130);
     m_sliderSpeed->setTickPosition(QSlider::TicksBelow);

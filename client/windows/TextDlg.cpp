@@ -1,6 +1,7 @@
 #include "client/windows/TextDlg.h"
 
 #include "client/windows/SuspendDlg.h"
+#include "client/windows/WindowShape.h"
 #include "controls/NewBitComboBox.h"
 #include "controls/SkinImage.h"
 
@@ -86,21 +87,7 @@ void CTextDlg::render()
     p.drawText(QRect(QPoint(165, 7), QPoint(222, 18)), centred, m_strChange);
     p.end();
 
-    QRegion drawn;
-    const QRgb white = QColor(Qt::white).rgb();
-    for (int y = 0; y < m_picture.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(m_picture.constScanLine(y));
-        for (int x = 0; x < m_picture.width();) {
-            if (row[x] == white) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < m_picture.width() && row[x] != white)
-                ++x;
-            drawn += QRect(start, y, x - start, 1);
-        }
-    }
+    const QRegion drawn = OpaqueRegion(m_picture, qRgb(255, 255, 255));
     m_bEmpty = drawn.isEmpty();
     if (!m_bEmpty)
         setMask(drawn);

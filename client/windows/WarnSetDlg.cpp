@@ -4,6 +4,7 @@
 #include "client/app/FrameEvent.h"
 #include "client/core/alerts/MainFrameModel.h"
 #include "client/core/model/IniFile.h"
+#include "client/windows/WindowShape.h"
 #include "controls/SkinImage.h"
 
 #include <QCheckBox>
@@ -24,11 +25,11 @@ constexpr int kComboId = 1006;
 
 const char* const kKeys[] = {"Percent", "High", "Low", "Crossoverate", "VolumeRatio"};
 
-// Dialog units of the window's layout to pixels, at the base units of its 9 pt font.
+// Dialog units of the window's layout to pixels, at the base units of its 9 pt font (7 x 14).
 QRect dialogUnits(int x, int y, int width, int height)
 {
     auto h = [](int v) { return (v * 7 + 2) / 4; };
-    auto v = [](int u) { return (u * 15 + 4) / 8; };
+    auto v = [](int u) { return (u * 14 + 4) / 8; };
     return QRect(h(x), v(y), h(width), v(height));
 }
 
@@ -82,6 +83,9 @@ CWarnSetDlg::CWarnSetDlg(IMainFrameAccess& frame, QWidget* parent)
     QFont font = CNewBitComboBox::BoxFont();
     setFont(font);
     setFixedSize(205, 250);
+    // The background's magenta corners are not part of the window.
+    if (!m_hBack.isNull())
+        setMask(OpaqueRegion(m_hBack, Skin::kTransparent.rgb()));
 
     struct Row
     {

@@ -22,3 +22,24 @@ QRegion RoundCornerRegion(const QSize& size, int ellipse)
     }
     return region;
 }
+
+QRegion OpaqueRegion(const QImage& image, QRgb key)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    key |= 0xff000000u;
+    QRegion region;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width();) {
+            if (row[x] == key) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < pixels.width() && row[x] != key)
+                ++x;
+            region += QRect(start, y, x - start, 1);
+        }
+    }
+    return region;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRegion>
 #include <QSize>
 
@@ -7,3 +8,6 @@
 // wide and high, as a window region with rounded corners. A pixel stays when its centre lies
 // inside the arc.
 QRegion RoundCornerRegion(const QSize& size, int ellipse);
+
+// The pixels of `image` that are not of the colour `key`, as a window region.
+QRegion OpaqueRegion(const QImage& image, QRgb key);
