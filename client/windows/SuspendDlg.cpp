@@ -5,6 +5,7 @@
 #include "client/core/model/IniFile.h"
 #include "client/windows/SuspendSetDlg.h"
 #include "client/windows/TextDlg.h"
+#include "client/windows/WindowDrag.h"
 #include "client/windows/WindowShape.h"
 #include "controls/SkinImage.h"
 
@@ -44,6 +45,7 @@ CSuspendDlg::CSuspendDlg(QObject* frame, std::string setIniPath, QWidget* parent
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(kWidth, kHeight);
+    new CWindowDrag(this);
 
     m_text = new CTextDlg(this);
     m_text->move(0, 0);
@@ -223,20 +225,7 @@ void CSuspendDlg::mousePressEvent(QMouseEvent* e)
         m_menu->popup(e->globalPosition().toPoint() + QPoint(0, 10));
         return;
     }
-    if (!m_drag.Press(*this, *e))
-        QWidget::mousePressEvent(e);
-}
-
-void CSuspendDlg::mouseMoveEvent(QMouseEvent* e)
-{
-    if (!m_drag.Move(*this, *e))
-        QWidget::mouseMoveEvent(e);
-}
-
-void CSuspendDlg::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (!m_drag.Release(*e))
-        QWidget::mouseReleaseEvent(e);
+    QWidget::mousePressEvent(e);
 }
 
 void CSuspendDlg::mouseDoubleClickEvent(QMouseEvent*)

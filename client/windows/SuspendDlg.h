@@ -3,7 +3,6 @@
 #include "client/app/FrameWindows.h"
 #include "client/core/alerts/AlertPorts.h"
 #include "client/core/alerts/AlertRecords.h"
-#include "client/windows/WindowDrag.h"
 
 #include <QImage>
 #include <QTimer>
@@ -71,8 +70,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
@@ -90,5 +87,4 @@ private:
     CTextDlg* m_text;           // child window
     CSuspendSetDlg* m_settings; // child window
     QMenu* m_menu;
-    CWindowDrag m_drag;
 };

@@ -4,6 +4,7 @@
 #include "client/app/FrameEvent.h"
 #include "client/core/alerts/MainFrameModel.h"
 #include "client/core/model/IniFile.h"
+#include "client/windows/WindowDrag.h"
 #include "client/windows/WindowShape.h"
 #include "controls/SkinImage.h"
 
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -83,6 +83,7 @@ CWarnSetDlg::CWarnSetDlg(IMainFrameAccess& frame, QWidget* parent)
     QFont font = CNewBitComboBox::BoxFont();
     setFont(font);
     setFixedSize(205, 250);
+    new CWindowDrag(this);
     // The background's magenta corners are not part of the window.
     if (!m_hBack.isNull())
         setMask(OpaqueRegion(m_hBack, Skin::kTransparent.rgb()));
@@ -289,24 +290,6 @@ void CWarnSetDlg::paintEvent(QPaintEvent*)
     p.drawText(QRect(QPoint(13, 34), QPoint(69, 46)), flags, QString::fromStdString(m_strName));
     p.drawText(QRect(QPoint(90, 34), QPoint(132, 46)), flags, QStringLiteral("当前价："));
     p.drawText(QRect(QPoint(137, 34), QPoint(199, 46)), flags, QString::fromStdString(m_strPrice));
-}
-
-void CWarnSetDlg::mousePressEvent(QMouseEvent* e)
-{
-    if (!m_drag.Press(*this, *e))
-        QWidget::mousePressEvent(e);
-}
-
-void CWarnSetDlg::mouseMoveEvent(QMouseEvent* e)
-{
-    if (!m_drag.Move(*this, *e))
-        QWidget::mouseMoveEvent(e);
-}
-
-void CWarnSetDlg::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (!m_drag.Release(*e))
-        QWidget::mouseReleaseEvent(e);
 }
 
 void CWarnSetDlg::keyPressEvent(QKeyEvent* e)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "client/app/FrameWindows.h"
-#include "client/windows/WindowDrag.h"
 #include "controls/ImgBut.h"
 #include "controls/NewBitComboBox.h"
 
@@ -57,9 +56,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -79,5 +75,4 @@ private:
     CImgBut m_btnClear;
     CNewBitComboBox m_cmbVolumeRatio;
     QImage m_hBack;
-    CWindowDrag m_drag;
 };

@@ -1,12 +1,12 @@
 #include "client/windows/WarningDlg.h"
 
 #include "client/app/FrameEvent.h"
+#include "client/windows/WindowDrag.h"
 #include "client/windows/WindowShape.h"
 #include "controls/NewBitComboBox.h"
 #include "controls/SkinImage.h"
 
 #include <QCloseEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -31,6 +31,7 @@ CWarningDlg::CWarningDlg(QWidget* parent, int nId)
     setWindowTitle(QStringLiteral("预警提醒"));
     // The size of the window before the frame places it.
     resize(310, 216);
+    new CWindowDrag(this);
     m_btnClose.CreateButton(QStringLiteral("skin/main_close.bmp"), this, kCloseId, 155, 0);
     connect(&m_btnClose, &CImgBut::Clicked, this, &QWidget::close);
 }
@@ -90,22 +91,4 @@ void CWarningDlg::closeEvent(QCloseEvent* e)
         PostFrameMessage(parentWidget(), FrameMessage::PopupClosing, m_nId);
     }
     QWidget::closeEvent(e);
-}
-
-void CWarningDlg::mousePressEvent(QMouseEvent* e)
-{
-    if (!m_drag.Press(*this, *e))
-        QWidget::mousePressEvent(e);
-}
-
-void CWarningDlg::mouseMoveEvent(QMouseEvent* e)
-{
-    if (!m_drag.Move(*this, *e))
-        QWidget::mouseMoveEvent(e);
-}
-
-void CWarningDlg::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (!m_drag.Release(*e))
-        QWidget::mouseReleaseEvent(e);
 }

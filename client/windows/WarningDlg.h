@@ -1,6 +1,5 @@
 #pragma once
 
-#include "client/windows/WindowDrag.h"
 #include "controls/ImgBut.h"
 
 #include <QImage>
@@ -32,9 +31,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     QString m_strName;
@@ -44,5 +40,4 @@ private:
     bool m_bClosing = false;
     CImgBut m_btnClose;
     QImage m_hBack;
-    CWindowDrag m_drag;
 };

@@ -3,27 +3,39 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-bool CWindowDrag::Press(QWidget& window, const QMouseEvent& e)
+CWindowDrag::CWindowDrag(QWidget* window) : QObject(window), m_window(window)
 {
-    if (e.button() != Qt::LeftButton)
-        return false;
-    m_bDragging = true;
-    m_offset = e.globalPosition().toPoint() - window.frameGeometry().topLeft();
-    return true;
+    window->installEventFilter(this);
 }
 
-bool CWindowDrag::Move(QWidget& window, const QMouseEvent& e)
+bool CWindowDrag::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_bDragging || !(e.buttons() & Qt::LeftButton))
+    if (watched != m_window)
         return false;
-    window.move(e.globalPosition().toPoint() - m_offset);
-    return true;
-}
-
-bool CWindowDrag::Release(const QMouseEvent& e)
-{
-    if (e.button() != Qt::LeftButton || !m_bDragging)
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto& e = static_cast<const QMouseEvent&>(*event);
+        if (e.button() != Qt::LeftButton)
+            return false;
+        m_bDragging = true;
+        m_offset = e.globalPosition().toPoint() - m_window->frameGeometry().topLeft();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto& e = static_cast<const QMouseEvent&>(*event);
+        if (!m_bDragging || !(e.buttons() & Qt::LeftButton))
+            return false;
+        m_window->move(e.globalPosition().toPoint() - m_offset);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto& e = static_cast<const QMouseEvent&>(*event);
+        if (e.button() != Qt::LeftButton || !m_bDragging)
+            return false;
+        m_bDragging = false;
+        return true;
+    }
+    default:
         return false;
-    m_bDragging = false;
-    return true;
+    }
 }

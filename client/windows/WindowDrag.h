@@ -1,22 +1,25 @@
 #pragma once
 
+#include <QObject>
 #include <QPoint>
 
-class QMouseEvent;
 class QWidget;
 
 // Moves a caption-less window while the left button is held down on its background, as a
-// drag on a caption would.
-class CWindowDrag
+// drag on a caption would. It watches the window's own mouse events, including those its
+// children leave unhandled and those other windows hand on to it.
+class CWindowDrag : public QObject
 {
 public:
-    // Each returns true when it handled the event.
-    bool Press(QWidget& window, const QMouseEvent& e);
-    bool Move(QWidget& window, const QMouseEvent& e);
-    bool Release(const QMouseEvent& e);
+    // Watches `window` from now on; a child of it.
+    explicit CWindowDrag(QWidget* window);
     bool Dragging() const { return m_bDragging; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* m_window;
     bool m_bDragging = false;
     QPoint m_offset; // from the window's top-left corner to the pointer
 };

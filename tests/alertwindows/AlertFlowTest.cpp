@@ -11,6 +11,8 @@
 
 #include <json/json.h>
 
+#include <array>
+
 namespace {
 
 // The pop-up windows on screen, oldest first.
@@ -36,6 +38,35 @@ void SetHighThroughDialog(FrameFixture& f, const std::string& name, const std::s
     Settle(); // the frame takes the command and updates the record
 }
 
+// Three watched stocks, each with a price-above condition set through the dialog; then each
+// crosses it, in the order given by `firing` (indexes into the three).
+void FireThreeAlerts(FrameFixture& f, const std::array<int, 3>& firing)
+{
+    struct Stock
+    {
+        const char* code;
+        const char* name;
+        const char* high;
+        const char* before;
+        const char* after;
+    };
+    const Stock stocks[] = {{"600000", "浦发银行", "10.20", "10.00|0.10", "10.25|2.50"},
+                            {"000001", "平安银行", "12.20", "12.00|0.10", "12.30|2.50"},
+                            {"600519", "贵州茅台", "1510", "1500.00|0.10", "1520.00|1.30"}};
+    f.model().SetSelfStocks("600000|000001|600519");
+    for (const Stock& s : stocks) {
+        f.model().RefreshSelfStockInfo(std::string(s.code) + "|" + s.name + "|" + s.before +
+                                       "|1.0|0.5");
+        SetHighThroughDialog(f, s.name, s.high);
+    }
+    for (int i : firing) {
+        const Stock& s = stocks[i];
+        f.model().RefreshSelfStockInfo(std::string(s.code) + "|" + s.name + "|" + s.after +
+                                       "|1.0|0.5");
+    }
+    Settle();
+}
+
 WorkArea area()
 {
     const QRect r = QGuiApplication::primaryScreen()->availableGeometry();
@@ -48,18 +79,7 @@ TEST(AlertFlow, PopupModeOpensEachAlertAtOnceAndClosesExactlyTheOneClosed)
 {
     FrameFixture f(
         "WarnSet.bIconCheck=0;WarnSet.bSoundCheck=1;WarnSet.nSound=0;SoundPath.0=/sound/a.wav");
-    f.model().SetSelfStocks("600000|000001|600519");
-    for (const char* line :
-         {"600000|浦发银行|10.00|0.10|1.0|0.5", "000001|平安银行|12.00|0.10|1.0|0.5",
-          "600519|贵州茅台|1500.00|0.10|1.0|0.5"})
-        f.model().RefreshSelfStockInfo(line);
-    SetHighThroughDialog(f, "浦发银行", "10.20");
-    SetHighThroughDialog(f, "平安银行", "12.20");
-    SetHighThroughDialog(f, "贵州茅台", "1510");
-    f.model().RefreshSelfStockInfo("600000|浦发银行|10.25|2.50|1.0|0.5");
-    f.model().RefreshSelfStockInfo("000001|平安银行|12.30|2.50|1.0|0.5");
-    f.model().RefreshSelfStockInfo("600519|贵州茅台|1520.00|1.30|1.0|0.5");
-    Settle();
+    FireThreeAlerts(f, {0, 1, 2});
 
     auto popups = openPopups(*f.frame);
     ASSERT_EQ(popups.size(), 3u);
@@ -94,18 +114,7 @@ TEST(AlertFlow, PopupModeOpensEachAlertAtOnceAndClosesExactlyTheOneClosed)
 TEST(AlertFlow, TrayModeQueuesAlertsAndOpensOnePerPressInFiringOrder)
 {
     FrameFixture f("WarnSet.bIconCheck=1;WarnSet.bSoundCheck=0");
-    f.model().SetSelfStocks("600000|000001|600519");
-    for (const char* line :
-         {"600000|浦发银行|10.00|0.10|1.0|0.5", "000001|平安银行|12.00|0.10|1.0|0.5",
-          "600519|贵州茅台|1500.00|0.10|1.0|0.5"})
-        f.model().RefreshSelfStockInfo(line);
-    SetHighThroughDialog(f, "贵州茅台", "1510");
-    SetHighThroughDialog(f, "浦发银行", "10.20");
-    SetHighThroughDialog(f, "平安银行", "12.20");
-    f.model().RefreshSelfStockInfo("600519|贵州茅台|1520.00|1.30|1.0|0.5");
-    f.model().RefreshSelfStockInfo("600000|浦发银行|10.25|2.50|1.0|0.5");
-    f.model().RefreshSelfStockInfo("000001|平安银行|12.30|2.50|1.0|0.5");
-    Settle();
+    FireThreeAlerts(f, {2, 0, 1});
     EXPECT_TRUE(openPopups(*f.frame).empty());
     EXPECT_EQ(f.model().Warnings().lstWarningMsg().size(), 3u);
     EXPECT_TRUE(f.frame->Timer2Active()) << "the tray icon flashes";
@@ -144,15 +153,8 @@ TEST(AlertFlow, PopupDrawsItsTextsAndIsCutAtTheCorners)
 
     // The name is drawn bold in black, the time in white on the banner.
     const QImage shot = dlg.grab().toImage();
-    auto count = [&](const QRect& r, QRgb colour) {
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                n += shot.pixel(x, y) == colour ? 1 : 0;
-        return n;
-    };
-    EXPECT_GT(count(QRect(18, 42, 40, 13), qRgb(0, 0, 0)), 10);
-    EXPECT_GT(count(QRect(18, 8, 100, 16), qRgb(255, 255, 255)), 10);
+    EXPECT_GT(CountPixels(shot, QRect(18, 42, 40, 13), qRgb(0, 0, 0)), 10);
+    EXPECT_GT(CountPixels(shot, QRect(18, 8, 100, 16), qRgb(255, 255, 255)), 10);
     EXPECT_EQ(dlg.ReachedTextLeft(),
               QFontMetrics(CNewBitComboBox::BoxFont()).horizontalAdvance("浦发银行") + 25);
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QImage>
 #include <QObject>
 #include <QProcess>
 #include <QThread>
@@ -76,6 +77,16 @@ inline std::string RunTool(const QString& program, const QStringList& args)
     if (!p.waitForFinished(10000) || p.exitCode() != 0)
         return {};
     return p.readAllStandardOutput().trimmed().toStdString();
+}
+
+// Pixels of one colour in a rectangle of a picture.
+inline int CountPixels(const QImage& image, const QRect& r, QRgb colour)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += (image.pixel(x, y) & 0xffffff) == (colour & 0xffffff) ? 1 : 0;
+    return n;
 }
 
 // A stand-in for the main frame that keeps every private message posted to it.

@@ -44,16 +44,6 @@ struct TickerTest : ::testing::Test
     CSuspendDlg& ticker;
 };
 
-// Pixels of one colour in a rectangle of a picture.
-int count(const QImage& image, const QRect& r, QRgb colour)
-{
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += (image.pixel(x, y) & 0xffffff) == (colour & 0xffffff) ? 1 : 0;
-    return n;
-}
-
 const QRect kNameRect(QPoint(7, 7), QPoint(74, 18));
 const QRect kPriceRect(QPoint(85, 7), QPoint(149, 18));
 const QRect kArrowRect(152, 0, 14, 24);
@@ -127,10 +117,10 @@ TEST_F(TickerTest, TrendColoursPriceAndArrowNameAlwaysBlack)
         ticker.UpdateTickerStock("600000", c.trend, "10.25", "2.50%");
         ticker.repaint();
         const QImage& layer = ticker.TextLayer().Picture();
-        EXPECT_GT(count(layer, kPriceRect, c.colour), 20);
-        EXPECT_GT(count(layer, kNameRect, kBlack), 20);
-        EXPECT_EQ(count(layer, kNameRect, kRed) + count(layer, kNameRect, kGreen), 0);
-        EXPECT_EQ(count(layer, kArrowRect, qRgb(255, 255, 255)) < 14 * 24, c.arrow);
+        EXPECT_GT(CountPixels(layer, kPriceRect, c.colour), 20);
+        EXPECT_GT(CountPixels(layer, kNameRect, kBlack), 20);
+        EXPECT_EQ(CountPixels(layer, kNameRect, kRed) + CountPixels(layer, kNameRect, kGreen), 0);
+        EXPECT_EQ(CountPixels(layer, kArrowRect, qRgb(255, 255, 255)) < 14 * 24, c.arrow);
     }
 }
 

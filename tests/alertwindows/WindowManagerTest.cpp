@@ -69,15 +69,6 @@ struct UserWindow
     QLineEdit edit;
 };
 
-int count(const QImage& image, const QRect& r, QRgb colour)
-{
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += (image.pixel(x, y) & 0xffffff) == (colour & 0xffffff) ? 1 : 0;
-    return n;
-}
-
 } // namespace
 
 struct WindowManagerTest : ::testing::Test
@@ -190,11 +181,11 @@ TEST_F(WindowManagerTest, TickerColoursReachTheScreenAndTheDragTakesTheTextLayer
             screen = QGuiApplication::primaryScreen()
                          ->grabWindow(0, ticker.x(), ticker.y(), 225, 24)
                          .toImage();
-            return count(screen, price, c.colour) > 20;
+            return CountPixels(screen, price, c.colour) > 20;
         }));
-        EXPECT_GT(count(screen, name, qRgb(0, 0, 0)), 20);
+        EXPECT_GT(CountPixels(screen, name, qRgb(0, 0, 0)), 20);
         // White of the text layer is see-through: the ticker's background shows there.
-        EXPECT_EQ(count(screen, price, qRgb(255, 255, 255)), 0);
+        EXPECT_EQ(CountPixels(screen, price, qRgb(255, 255, 255)), 0);
     }
 
     // A real drag on the text layer.
