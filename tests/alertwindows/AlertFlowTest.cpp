@@ -134,6 +134,32 @@ TEST(AlertFlow, TrayModeQueuesAlertsAndOpensOnePerPressInFiringOrder)
     }
 }
 
+// The frame's own setup makes the windows, places the ticker and drives the tray icon while
+// alerts wait.
+TEST(AlertFlow, FrameSetupPlacesTheTickerAndFlashesTheTrayWhileAlertsWait)
+{
+    FrameFixture f("WarnSet.bIconCheck=1;WarnSet.bSoundCheck=0", true);
+    ASSERT_NE(f.windows.ticker, nullptr);
+    ASSERT_NE(f.windows.warnSet, nullptr);
+    const WorkArea a = area();
+    EXPECT_EQ(dynamic_cast<QWidget*>(f.windows.ticker)->pos(),
+              QPoint(a.right - 250, a.bottom - 100));
+    EXPECT_EQ(f.tray.added, 1);
+    FireThreeAlerts(f, {1, 0, 2});
+    ASSERT_TRUE(f.frame->Timer2Active());
+    EXPECT_TRUE(WaitFor([&] { return f.tray.steps >= 3; }));
+    EXPECT_EQ(f.tray.stops, 0);
+    for (int press = 0; press < 3; ++press)
+        f.model().Warnings().OpenNextQueuedAlert();
+    Settle();
+    EXPECT_FALSE(f.frame->Timer2Active());
+    EXPECT_GE(f.tray.stops, 1) << "the static icon again";
+    const auto popups = openPopups(*f.frame);
+    ASSERT_EQ(popups.size(), 3u);
+    EXPECT_EQ(popups[0]->Name(), "平安银行");
+    EXPECT_EQ(popups[2]->Name(), "贵州茅台");
+}
+
 TEST(AlertFlow, PopupDrawsItsTextsAndIsCutAtTheCorners)
 {
     FrameFixture f("WarnSet.bIconCheck=0");

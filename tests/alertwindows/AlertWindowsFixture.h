@@ -134,11 +134,25 @@ struct FixedClock : IClock
     LocalTime Now() const override { return {2026, 12, 11, 10, 31, 0}; }
 };
 
+// The frame's tray icon, counting what the frame asks of it.
+struct CountingTray : ITrayIcon
+{
+    void AddTrayIcon() override { ++added; }
+    void UpdateTrayTip() override {}
+    void RemoveTrayIcon() override {}
+    void TrayFlashStep() override { ++steps; }
+    void StopTrayFlash() override { ++stops; }
+    int added = 0;
+    int steps = 0;
+    int stops = 0;
+};
+
 // The real main frame with test services, a program folder of its own and the client's real
 // alert windows plugged into its ports.
 struct FrameFixture
 {
-    explicit FrameFixture(const std::string& setIni = {})
+    // `create`: the frame runs its own setup, which makes the windows (once per process).
+    explicit FrameFixture(const std::string& setIni = {}, bool create = false)
     {
         AlertTestApp();
         std::filesystem::create_directories(folder.path() + "/Set");
@@ -153,7 +167,16 @@ struct FrameFixture
         services.testServer = [] { return 1; };
         services.clock = std::make_shared<FixedClock>();
         services.sound = sound;
+        services.createWindows = [this](CMainFrame& created, FrameWindows& set) {
+            CreateClientWindows(created, set);
+            set.tray = &tray;
+            windows = set;
+        };
         frame = std::make_unique<CMainFrame>(std::move(services));
+        if (create) {
+            frame->Create();
+            return;
+        }
         CreateClientWindows(*frame, windows);
         // The switches and sound path as the frame loads them.
         frame->OnCommand(Command::ReloadSwitches, {});
@@ -186,6 +209,7 @@ struct FrameFixture
 
     TempFolder folder;
     std::shared_ptr<RecordedSound> sound = std::make_shared<RecordedSound>();
+    CountingTray tray;
     std::unique_ptr<CMainFrame> frame;
     FrameWindows windows;
 };
