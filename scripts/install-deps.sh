@@ -17,7 +17,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick nodejs
+  xvfb xauth xdotool x11-utils imagemagick nodejs openbox
   # Chinese interface
   fonts-noto-cjk fonts-wqy-zenhei
 )

@@ -2,9 +2,19 @@
 
 #include "client/app/FrameWindows.h"
 #include "client/shell/MainFrame.h"
+#include "client/windows/SuspendDlg.h"
+#include "client/windows/WarnSetDlg.h"
+#include "client/windows/WarningPopups.h"
 
 void CreateClientWindows(CMainFrame& frame, FrameWindows& windows)
 {
-    (void)frame;
-    (void)windows;
+    // Alert settings dialog, alert pop-ups and the floating ticker.
+    auto* warnSet = new CWarnSetDlg(frame, &frame);
+    frame.SetWarnSetOpener(
+        [warnSet](const std::string& text) { warnSet->ShowWarningSetDlg(text); });
+    windows.warnSet = warnSet;
+    frame.Popups().setTarget(new CWarningPopups(&frame, PrimaryWorkArea));
+    auto* ticker = new CSuspendDlg(&frame, frame.SetIniPath(), &frame);
+    frame.Ticker().setTarget(ticker);
+    windows.ticker = ticker;
 }

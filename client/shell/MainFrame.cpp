@@ -99,7 +99,8 @@ int CMainFrame::OnCommand(int code, const QString& text)
         m_model->UpdateConditions(arg);
         break;
     case Command::ClearConditions:
-        m_page.ChangeAlertState(arg, 0);
+        // The command names the stock, the page marks rows by code: the model resets the
+        // row of the stock with that name.
         m_model->ClearConditions(arg);
         break;
     case Command::AddToWatchList:

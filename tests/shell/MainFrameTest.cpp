@@ -221,3 +221,15 @@ TEST_F(MainFrameTest, AnExitDuringAMessageBoxEndsTheBoxAndDestroysNothing)
     EXPECT_FALSE(alive.isNull());
     EXPECT_TRUE(log.has("usage log 9:35 9:35"));
 }
+
+TEST_F(MainFrameTest, ClearedConditionsResetTheRowOfThatStock)
+{
+    auto frame = created();
+    FakePage page(log);
+    frame->Page().setTarget(&page);
+    frame->Model().RefreshSelfStockInfo("600000|浦发银行|10.50|1.20|1.1|0.5");
+    log.clear();
+    PostCommand(frame.get(), Command::ClearConditions, QStringLiteral("浦发银行"));
+    deliver();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"state 600000 0"}));
+}

@@ -1,0 +1,41 @@
+#include "client/windows/WindowDrag.h"
+
+#include <QMouseEvent>
+#include <QWidget>
+
+CWindowDrag::CWindowDrag(QWidget* window) : QObject(window), m_window(window)
+{
+    window->installEventFilter(this);
+}
+
+bool CWindowDrag::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto& e = static_cast<const QMouseEvent&>(*event);
+        if (e.button() != Qt::LeftButton)
+            return false;
+        m_bDragging = true;
+        m_offset = e.globalPosition().toPoint() - m_window->frameGeometry().topLeft();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto& e = static_cast<const QMouseEvent&>(*event);
+        if (!m_bDragging || !(e.buttons() & Qt::LeftButton))
+            return false;
+        m_window->move(e.globalPosition().toPoint() - m_offset);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto& e = static_cast<const QMouseEvent&>(*event);
+        if (e.button() != Qt::LeftButton || !m_bDragging)
+            return false;
+        m_bDragging = false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}

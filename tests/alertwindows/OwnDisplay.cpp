@@ -1,0 +1,95 @@
+#include "OwnDisplay.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+pid_t spawn(std::vector<std::string> args, int keepFd = -1)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != keepFd)
+            ::close(fd);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+bool succeeds(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void end(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+OwnDisplay::OwnDisplay()
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        m_error = "pipe";
+        return;
+    }
+    // The server picks a free display number and writes it to the pipe when it is ready.
+    m_xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                    "-nolisten", "tcp"},
+                   fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    pollfd pfd{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && ::poll(&pfd, 1, 20000) > 0) {
+        char buf[32];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        number.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (number.empty() || number.find('\n') == std::string::npos) {
+        m_error = "Xvfb did not start";
+        return;
+    }
+    number.pop_back();
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    m_openbox = spawn({"openbox", "--sm-disable"});
+    // The window manager announces itself on the root window.
+    for (int i = 0; i < 500; ++i) {
+        if (succeeds("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window"))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    m_error = "openbox did not start";
+}
+
+OwnDisplay::~OwnDisplay()
+{
+    end(m_openbox);
+    end(m_xvfb);
+}

@@ -1,0 +1,200 @@
+#include "AlertWindowsFixture.h"
+#include "OwnDisplay.h"
+
+#include "client/windows/SuspendDlg.h"
+#include "client/windows/TextDlg.h"
+#include "client/windows/WarningDlg.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class DisplayEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_display = std::make_unique<OwnDisplay>();
+        s_error = m_display->error();
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    void TearDown() override
+    {
+        // The application lets go of the server before it goes.
+        delete qApp;
+        m_display.reset();
+    }
+    static std::string error() { return s_error; }
+
+private:
+    std::unique_ptr<OwnDisplay> m_display;
+    static inline std::string s_error;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_display =
+    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+std::string xdotool(const QStringList& args)
+{
+    return RunTool(QStringLiteral("xdotool"), args);
+}
+
+unsigned long activeWindow()
+{
+    return std::stoul("0" + xdotool({"getactivewindow"}));
+}
+
+// Our window under the screen point, as the X server stacks them.
+QWidget* windowAt(const QPoint& p)
+{
+    return QApplication::topLevelAt(p);
+}
+
+// Another program's window the user types into.
+struct UserWindow
+{
+    UserWindow()
+    {
+        edit.setWindowTitle(QStringLiteral("user"));
+        edit.setGeometry(100, 600, 300, 40);
+        edit.show();
+        edit.activateWindow();
+    }
+    bool focused() { return activeWindow() == edit.winId(); }
+    QLineEdit edit;
+};
+
+} // namespace
+
+struct WindowManagerTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_EQ(DisplayEnvironment::error(), "");
+        AlertTestApp();
+        ASSERT_TRUE(OnX11());
+    }
+};
+
+TEST_F(WindowManagerTest, TickerNeverTakesTheFocusFromTheUsersWindow)
+{
+    FrameFixture f;
+    UserWindow user;
+    ASSERT_TRUE(WaitFor([&] { return user.focused(); }));
+    auto& ticker = *dynamic_cast<CSuspendDlg*>(f.windows.ticker);
+    ticker.PlaceAt(900, 800);
+    ticker.ShowTicker();
+    ticker.AddTickerStock("600000", "浦发银行", 2, "10.25", "2.50%");
+    ticker.AddTickerStock("000001", "平安银行", 0, "12.01", "-1.20%");
+    ASSERT_TRUE(WaitFor([&] { return ticker.TextLayer().isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ticker.TextLayer()));
+    for (int i = 0; i < 4; ++i) {
+        ticker.OnTimer();
+        ticker.UpdateTickerStock("600000", i % 3, "10.2" + std::to_string(i), "1.00%");
+        ticker.RaiseTicker();
+        ticker.OnSetOpacity(60 + i);
+        Settle();
+    }
+    ticker.HideTicker();
+    ticker.ShowTicker();
+    Settle();
+    EXPECT_TRUE(WaitFor([&] { return ticker.TextLayer().isVisible(); }));
+    EXPECT_TRUE(user.focused());
+    // Not even a click on the ticker or its text layer takes the focus.
+    for (const QPoint& p : {QPoint(120, 2), QPoint(30, 12)}) {
+        const QPoint at = ticker.mapToGlobal(p);
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        Settle();
+    }
+    // A late focus change would come with the next round trip to the server.
+    QTest::qWait(200);
+    EXPECT_TRUE(user.focused());
+    EXPECT_EQ(ticker.pos(), QPoint(900, 800)) << "a click is no drag";
+    // The keys still reach the user's window.
+    xdotool({"type", "--delay", "20", "abc"});
+    EXPECT_TRUE(WaitFor([&] { return user.edit.text() == "abc"; }));
+}
+
+TEST_F(WindowManagerTest, NewestPopupIsOnTopAndActiveClosingItShowsTheOneBelow)
+{
+    FrameFixture f("WarnSet.bIconCheck=0;WarnSet.bSoundCheck=0");
+    f.model().SetSelfStocks("600000|000001");
+    f.model().RefreshSelfStockInfo("600000|浦发银行|10.00|0.10|1.0|0.5");
+    f.model().RefreshSelfStockInfo("000001|平安银行|12.00|0.10|1.0|0.5");
+    Ini::WriteString(f.warnSetIni(), "浦发银行", "High", "10.20");
+    Ini::WriteString(f.warnSetIni(), "平安银行", "High", "12.20");
+    f.model().UpdateConditions("浦发银行");
+    f.model().UpdateConditions("平安银行");
+    f.model().RefreshSelfStockInfo("600000|浦发银行|10.25|2.50|1.0|0.5");
+    ASSERT_EQ(f.model().Warnings().lstWarningDlg().size(), 1u);
+    auto popups = f.frame->findChildren<CWarningDlg*>();
+    ASSERT_EQ(popups.size(), 1);
+    QPointer<CWarningDlg> first = popups[0];
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    f.model().RefreshSelfStockInfo("000001|平安银行|12.30|2.50|1.0|0.5");
+    QPointer<CWarningDlg> second;
+    for (CWarningDlg* dlg : f.frame->findChildren<CWarningDlg*>())
+        if (dlg != first)
+            second = dlg;
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    EXPECT_EQ(first->geometry(), second->geometry());
+
+    const QPoint middle = second->geometry().center();
+    EXPECT_TRUE(WaitFor([&] { return activeWindow() == second->winId(); }));
+    EXPECT_TRUE(WaitFor([&] { return windowAt(middle) == second.data(); }));
+
+    // A click on the close button at (155, 0) of the top one.
+    const QPoint close = second->mapToGlobal(QPoint(165, 10));
+    xdotool({"mousemove", QString::number(close.x()), QString::number(close.y()), "click", "1"});
+    EXPECT_TRUE(WaitFor([&] { return second.isNull(); }));
+    EXPECT_TRUE(WaitFor([&] { return windowAt(middle) == first.data(); }));
+    EXPECT_EQ(f.model().Warnings().lstWarningDlg().size(), 1u);
+}
+
+TEST_F(WindowManagerTest, TickerColoursReachTheScreenAndTheDragTakesTheTextLayerAlong)
+{
+    FrameFixture f;
+    auto& ticker = *dynamic_cast<CSuspendDlg*>(f.windows.ticker);
+    ticker.PlaceAt(400, 300);
+    ticker.ShowTicker();
+    ticker.AddTickerStock("600000", "浦发银行", 2, "10.25", "2.50%");
+    ASSERT_TRUE(WaitFor([&] { return ticker.TextLayer().isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ticker.TextLayer()));
+    struct Case
+    {
+        int trend;
+        QRgb colour;
+    } cases[] = {{2, qRgb(255, 0, 0)}, {0, qRgb(0, 153, 51)}, {1, qRgb(0, 0, 0)}};
+    const QRect price(QPoint(85, 7), QPoint(149, 18));
+    const QRect name(QPoint(7, 7), QPoint(74, 18));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trend);
+        ticker.UpdateTickerStock("600000", c.trend, "10.25", "2.50%");
+        QImage screen;
+        EXPECT_TRUE(WaitFor([&] {
+            screen = QGuiApplication::primaryScreen()
+                         ->grabWindow(0, ticker.x(), ticker.y(), 225, 24)
+                         .toImage();
+            return CountPixels(screen, price, c.colour) > 20;
+        }));
+        EXPECT_GT(CountPixels(screen, name, qRgb(0, 0, 0)), 20);
+        // White of the text layer is see-through: the ticker's background shows there.
+        EXPECT_EQ(CountPixels(screen, price, qRgb(255, 255, 255)), 0);
+    }
+
+    // A real drag on the text layer.
+    const QPoint from = ticker.mapToGlobal(QPoint(30, 12));
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
+    xdotool({"mousemove", QString::number(from.x() + 60), QString::number(from.y() + 40)});
+    xdotool({"mousemove", QString::number(from.x() + 80), QString::number(from.y() + 50), "mouseup",
+             "1"});
+    EXPECT_TRUE(WaitFor([&] { return ticker.pos() == QPoint(480, 350); }))
+        << ticker.x() << "," << ticker.y();
+    EXPECT_TRUE(WaitFor([&] { return ticker.TextLayer().geometry() == ticker.geometry(); }));
+}
