@@ -3,6 +3,7 @@
 // lines handed straight to RefreshSelfStockInfo. Median of 20 each.
 #include "client/core/model/IniFile.h"
 #include "client/web/BrowserPage.h"
+#include "client/web/ImpIDispatch.h"
 #include "client/web/SelfStocksDlg.h"
 #include "client/windows/BriefDlg.h"
 #include "tests/support/ServiceProcess.h"

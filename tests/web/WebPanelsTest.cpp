@@ -5,6 +5,7 @@
 #include "client/api/LoginState.h"
 #include "client/app/FrameEvent.h"
 #include "client/core/model/IniFile.h"
+#include "client/web/BrowserPage.h"
 #include "client/web/DiagnStockDlg.h"
 #include "client/web/PageScript.h"
 #include "client/web/SelfStocksDlg.h"
@@ -12,6 +13,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 #include <algorithm>
 
@@ -281,4 +284,20 @@ TEST_F(WebTest, WatchListLoadCompletesALoginOnlyWhileAnAccessKeyIsHeld)
                           Command::LoginCompleted) == 1;
     }));
     EXPECT_TRUE(m_brief->LoggedIn());
+}
+
+TEST_F(WebTest, CallsBeforeTheChannelIsUpWaitInOrder)
+{
+    CreatePanel(1);
+    // A page script that calls at once, before the channel can have connected.
+    QWebEngineScript early;
+    early.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    early.setWorldId(QWebEngineScript::MainWorld);
+    early.setSourceCode(QStringLiteral("external.CB_ShowWarningSetDlg('一');"
+                                       "external.CB_ShowWarningSetDlg('二');"));
+    m_brief->SelfStocks().Page().scripts().insert(early);
+    m_brief->SelfStocks().NavigateSelfStocksPage();
+    ASSERT_TRUE(WaitLoaded(m_brief->SelfStocks()));
+    ASSERT_TRUE(WaitFor([&] { return m_frame->warnSet.size() >= 2; }));
+    EXPECT_EQ(m_frame->warnSet, (std::vector<std::string>{"一", "二"}));
 }
