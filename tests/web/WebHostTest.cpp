@@ -180,6 +180,26 @@ TEST_F(WebTest, WithoutServiceThePanelsShowPicturesAndReloadOnceItIsBack)
     (void)base;
 }
 
+TEST_F(WebTest, LoginWithoutNetworkAsksToRetry)
+{
+    m_service->stop();
+    CreatePanel(0);
+    std::vector<QString> asked;
+    int answers = 0;
+    // Retry once, then give up: the panel reports around each question and then the exit.
+    SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+        asked.push_back(r.text);
+        return ++answers == 1 ? kBoxOk : kBoxCancel;
+    });
+    PostFrameMessage(m_brief.get(), FrameMessage::PanelMessage, Command::LoginReported);
+    ASSERT_TRUE(WaitFor([&] { return m_frame->commands.size() >= 4; }));
+    EXPECT_EQ(asked, (std::vector<QString>(2, QStringLiteral("没有检测到网络，重试？"))));
+    EXPECT_EQ(m_frame->commands,
+              (std::vector<int>{Command::NoNetworkAsking, Command::NoNetworkAnswered,
+                                Command::NoNetworkAsking, Command::Exit}));
+    EXPECT_TRUE(m_brief->SelfStocks().Page().url().isEmpty());
+}
+
 TEST_F(WebTest, FailedLoadCountsAsNoNetworkAndReportsNothing)
 {
     LoadAllPages();
