@@ -2,12 +2,20 @@
 
 #include "client/app/FrameWindows.h"
 #include "client/shell/MainFrame.h"
+#include "client/web/SelfStocksDlg.h"
+#include "client/windows/BriefDlg.h"
 #include "client/windows/SuspendDlg.h"
 #include "client/windows/WarnSetDlg.h"
 #include "client/windows/WarningPopups.h"
 
 void CreateClientWindows(CMainFrame& frame, FrameWindows& windows)
 {
+    // The main panel with the three web panels; the watch-list panel answers the page port.
+    auto* brief = new CBriefDlg(frame, frame.PageBridge(), &frame);
+    brief->Create(frame.NetworkState());
+    frame.Page().setTarget(&brief->SelfStocks());
+    windows.mainPanel = brief;
+
     // Alert settings dialog, alert pop-ups and the floating ticker.
     auto* warnSet = new CWarnSetDlg(frame, &frame);
     frame.SetWarnSetOpener(
