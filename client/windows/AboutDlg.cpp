@@ -4,7 +4,10 @@
 #include "controls/ImgBut.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +60,11 @@ CAboutDlg::CAboutDlg(const std::string& programFolder, QWidget* owner)
         link->SetColour(QColor(0, 102, 255));
         link->SetUnderline(0);
         link->SetTarget(l.target);
+        // The rectangles were measured for a smaller face: a label grows to its whole text
+        // rather than cut it.
+        const QFontMetrics metrics(link->PaintFont());
+        link->resize(std::max(l.rect.width(), metrics.horizontalAdvance(l.text) + 2),
+                     std::max(l.rect.height(), metrics.height()));
         m_links[l.id] = link;
     }
     SetOpener(m_opener);

@@ -32,8 +32,8 @@ const CheckEntry kChecks[] = {
     {CSetDlg::IDC_KEY, "   开启老板键", 43, 259},
     {CSetDlg::IDC_AUTO, "   启动软件时自动登录", 43, 302},
 };
-// The template's size of each check box.
-const QSize kCheckSize(100, 20);
+// Check boxes are as wide as their texts; the sound box ends before the sound list.
+const int kCheckHeight = 20;
 
 QString skin(const std::string& folder, const char* name)
 {
@@ -64,7 +64,7 @@ CSetDlg::CSetDlg(IMainFrameAccess& frame, QWidget* owner, CSoundPreview::PlayFun
                                         {IDC_AUTO, &m_nAuto}};
     for (const CheckEntry& entry : kChecks) {
         auto* box = new QCheckBox(QString::fromUtf8(entry.text), this);
-        box->setGeometry(QRect(QPoint(entry.x, entry.y), kCheckSize));
+        box->setGeometry(entry.x, entry.y, box->sizeHint().width(), kCheckHeight);
         box->setChecked(*copies.at(entry.id) != 0);
         int* copy = copies.at(entry.id);
         connect(box, &QCheckBox::toggled, this, [copy](bool on) { *copy = on ? 1 : 0; });
