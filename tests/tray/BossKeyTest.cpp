@@ -69,6 +69,7 @@ protected:
                 about.window.isVisible()};
     }
 
+    AppFirst app;
     ProgramFolderFixture program;
     FakeDialog settings;
     FakeDialog about;

@@ -205,16 +205,16 @@ TEST_F(SetDlgTest, PreviewPlaysOnAWorkerAndTheNewestChoiceAfterThePlayingOne)
     Start();
     const std::string sounds = program.folder + "/skin/sound/";
     dialog->SoundList()->setCurrentIndex(1);
-    // The dialog goes on while the first preview still plays.
-    dialog->SoundList()->setCurrentIndex(0);
-    dialog->SoundList()->setCurrentIndex(2);
-    EXPECT_EQ(dialog->PreviewPath(), sounds + "tip3.wav");
-    std::this_thread::yield();
     {
         std::unique_lock<std::mutex> lock(playback.mutex);
         ASSERT_TRUE(playback.changed.wait_for(lock, std::chrono::seconds(10),
                                               [&] { return !playback.started.empty(); }));
     }
+    // While that preview still plays the dialog goes on; of two more choices the newer one
+    // waits for it.
+    dialog->SoundList()->setCurrentIndex(0);
+    dialog->SoundList()->setCurrentIndex(2);
+    EXPECT_EQ(dialog->PreviewPath(), sounds + "tip3.wav");
     EXPECT_EQ(playback.Started(), std::vector<std::string>{sounds + "tip2.wav"});
     playback.Release();
     playback.Release();

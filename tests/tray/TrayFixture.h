@@ -23,13 +23,17 @@
 #include <vector>
 
 // One application object for the executable, on the X11 platform: the tray icon and the
-// boss key need a real display (xvfb-run gives one).
+// boss key need a real display (xvfb-run gives one). Without a display the tests skip, on an
+// offscreen application that lets their fixtures construct.
+inline bool HasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
 inline QApplication* XcbApp()
 {
     static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            return static_cast<QApplication*>(nullptr);
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", HasDisplay() ? "xcb" : "offscreen");
         static int argc = 1;
         static char name[] = "tray_tests";
         static char* argv[] = {name, nullptr};
@@ -40,10 +44,17 @@ inline QApplication* XcbApp()
     return app;
 }
 
+// First member of a fixture whose members are widgets.
+struct AppFirst
+{
+    AppFirst() { XcbApp(); }
+};
+
 #define REQUIRE_DISPLAY()                                                                          \
     do {                                                                                           \
-        if (!XcbApp())                                                                             \
+        if (!HasDisplay())                                                                         \
             GTEST_SKIP() << "no X display";                                                        \
+        XcbApp();                                                                                  \
     } while (0)
 
 // Runs the event loop until `done` holds, for at most `timeoutMs`.

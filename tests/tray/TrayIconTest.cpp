@@ -63,7 +63,8 @@ class TrayIconTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (XcbApp()) {
+        if (HasDisplay()) {
+            XcbApp();
             // Clicks of consecutive cases must not make a double click.
             QGuiApplication::styleHints()->setMouseDoubleClickInterval(1);
             s_host = new TrayHost;
@@ -129,7 +130,7 @@ protected:
     QMenu* OpenMenu()
     {
         RightClick();
-        WaitFor([this] { return client->frame->TrayMenuShown() != nullptr; }, 3000);
+        WaitFor([this] { return client->frame->TrayMenuShown() != nullptr; });
         return client->frame->TrayMenuShown();
     }
     static void SaveScreen(const char* name)
@@ -141,6 +142,7 @@ protected:
     }
 
     static TrayHost* s_host;
+    AppFirst app;
     ProgramFolderFixture program;
     FakeDialog settings;
     FakeDialog about;
@@ -250,6 +252,9 @@ TEST_F(TrayIconTest, MenuOpensOnlyWhileLoggedIn)
 TEST_F(TrayIconTest, MenuEntriesActOnTheirWindows)
 {
     client->ticker.window.show();
+    // A window that comes up later takes the activation and closes an open menu.
+    ASSERT_TRUE(WaitFor([this] { return client->ticker.window.windowHandle()->isExposed(); }));
+    Drain();
     auto choose = [this](int id) {
         QMenu* menu = OpenMenu();
         ASSERT_NE(menu, nullptr);
