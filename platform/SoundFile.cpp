@@ -151,6 +151,15 @@ PlaybackResult PlayFallbackBeep(const std::string& device, const std::atomic<boo
                                      : PlaybackResult::DeviceUnavailable;
 }
 
+bool PlaySoundFileWithoutFallback(const std::string& path, const std::string& device,
+                                  const std::atomic<bool>& stop)
+{
+    Pcm pcm;
+    if (openDevice(device, pcm))
+        return false;
+    return playFile(pcm.get(), path, stop);
+}
+
 PlaybackResult PlaySoundFileOnce(const std::string& path, const std::string& device,
                                  const std::atomic<bool>& stop)
 {

@@ -18,5 +18,10 @@ enum class PlaybackResult
 PlaybackResult PlaySoundFileOnce(const std::string& path, const std::string& device,
                                  const std::atomic<bool>& stop);
 
+// Plays the file once, to its end or until `stop`, and nothing else: a file that cannot be
+// played, a busy or missing device give false without a sound.
+bool PlaySoundFileWithoutFallback(const std::string& path, const std::string& device,
+                                  const std::atomic<bool>& stop);
+
 // The fallback alert sound alone: a short generated beep.
 PlaybackResult PlayFallbackBeep(const std::string& device, const std::atomic<bool>& stop);

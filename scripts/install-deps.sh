@@ -18,6 +18,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick nodejs openbox
+  # notification area for the tray tests (XEmbed)
+  trayer
   # Chinese interface
   fonts-noto-cjk fonts-wqy-zenhei
 )

@@ -113,6 +113,7 @@ void RegisterSiteRoutes(httplib::Server& server, WebService& service)
     StaticPage(server, service, "/stock/help/golden", "help.html");
     StaticPage(server, service, "/about/iphone.html", "iphone.html");
     StaticPage(server, service, "/about/android.html", "android.html");
+    StaticPage(server, service, "/about/kefu.html", "kefu.html");
     StaticPage(server, service, "/site/site.css", "site.css");
     server.Post("/register", [&service](const httplib::Request& req, httplib::Response& res) {
         Register(service, req, res);

@@ -61,9 +61,18 @@ public:
     virtual void AddTrayIcon() = 0;
     virtual void UpdateTrayTip() = 0; // the switches changed
     virtual void RemoveTrayIcon() = 0;
-    virtual void TrayFlashStep() = 0; // one step of timer 2
-    virtual void StopTrayFlash() = 0; // the static icon again
+    virtual void TrayFlashStep() = 0;  // one step of timer 2
+    virtual void StartTrayFlash() = 0; // alerts wait: the steps animate from now on
+    virtual void StopTrayFlash() = 0;  // the static icon again
 };
+
+// What the tray icon reports to the frame (message 10005, the code carries the mouse message
+// as the notification area's owner used to get it). Qt reports a click once, as a whole.
+namespace TrayNotify {
+constexpr int LeftClick = 0x0202;
+constexpr int DoubleClick = 0x0203;
+constexpr int RightClick = 0x0205;
+} // namespace TrayNotify
 
 // The boss key (Alt+F10). Register may fail (another program holds the key): nothing is
 // reported then.

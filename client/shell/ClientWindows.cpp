@@ -1,9 +1,13 @@
 #include "client/shell/ClientWindows.h"
 
 #include "client/app/FrameWindows.h"
+#include "client/shell/HotKey.h"
 #include "client/shell/MainFrame.h"
+#include "client/shell/Trayicon.h"
 #include "client/web/SelfStocksDlg.h"
+#include "client/windows/AboutDlg.h"
 #include "client/windows/BriefDlg.h"
+#include "client/windows/SetDlg.h"
 #include "client/windows/SuspendDlg.h"
 #include "client/windows/WarnSetDlg.h"
 #include "client/windows/WarningPopups.h"
@@ -16,6 +20,14 @@ void CreateClientWindows(CMainFrame& frame, FrameWindows& windows)
     frame.Page().setTarget(&brief->SelfStocks());
     windows.mainPanel = brief;
 
+    // Settings dialog and about box: hidden, centred.
+    auto* settings = new CSetDlg(frame, &frame);
+    settings->CentreOnScreen();
+    windows.settings = settings;
+    auto* about = new CAboutDlg(frame.ProgramFolder(), &frame);
+    about->CentreOnScreen();
+    windows.about = about;
+
     // Alert settings dialog, alert pop-ups and the floating ticker.
     auto* warnSet = new CWarnSetDlg(frame, &frame);
     frame.SetWarnSetOpener(
@@ -25,4 +37,8 @@ void CreateClientWindows(CMainFrame& frame, FrameWindows& windows)
     auto* ticker = new CSuspendDlg(&frame, frame.SetIniPath(), &frame);
     frame.Ticker().setTarget(ticker);
     windows.ticker = ticker;
+
+    // Boss key and tray icon; the frame registers and adds them.
+    windows.hotKey = new CHotKey(&frame);
+    windows.tray = new CTrayIcon(&frame, frame.Switches(), frame.ProgramFolder());
 }

@@ -8,6 +8,7 @@
 #include "client/shell/MainFrame.h"
 #include "client/shell/SignalExit.h"
 #include "client/web/ImpIDispatch.h"
+#include "client/shell/ToggleChannel.h"
 #include "platform/process/ProcessList.h"
 #include "platform/process/ProgramStarter.h"
 
@@ -84,7 +85,25 @@ bool CMERIDEXApp::InitInstance()
         return false;
     }
     m_frame->hide();
+    // No earlier client of this user runs (see above), so the socket is ours.
+    m_toggle = new CToggleChannel(m_frame.get());
+    m_toggle->Listen(CToggleChannel::SocketPath());
     return true;
+}
+
+bool IsToggleRequest(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--toggle") == 0)
+            return true;
+    return false;
+}
+
+int SendToggleRequest(int argc, char** argv)
+{
+    // No display is needed to pass the request on.
+    QCoreApplication app(argc, argv);
+    return CToggleChannel::SendToggle(CToggleChannel::SocketPath()) ? 0 : 1;
 }
 
 bool CMERIDEXApp::checkVersion(const std::string& folder)

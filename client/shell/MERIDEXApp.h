@@ -5,6 +5,7 @@
 
 class CImpIDispatch;
 class CMainFrame;
+class CToggleChannel;
 class QObject;
 class SignalExit;
 struct FrameServices;
@@ -38,7 +39,13 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<SignalExit> m_signals;
     bool m_stopRequested = false;
+    CToggleChannel* m_toggle = nullptr; // child of the frame
 };
+
+// `MERIDEX --toggle`: asks the running client to act as if the boss key was pressed, then
+// the program ends (0 when a client took the request, 1 when none runs).
+bool IsToggleRequest(int argc, char** argv);
+int SendToggleRequest(int argc, char** argv);
 
 // Unless the user chose a platform (QT_QPA_PLATFORM or -platform), the client runs on X11
 // (XWayland on a Wayland session): it places windows at exact positions, keeps them on top

@@ -8,7 +8,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
 
 CMainFrame::CMainFrame(FrameServices services) : m_services(std::move(services))
 {
@@ -73,6 +76,12 @@ void CMainFrame::onFrameEvent(const FrameEvent& e)
         break;
     case FrameMessage::PopupClosing:
         m_model->Warnings().ClosePopup(e.code());
+        break;
+    case FrameMessage::TrayNotify:
+        OnTrayNotify(e.code());
+        break;
+    case FrameMessage::HotKey:
+        OnHotKey(e.code());
         break;
     default:
         break;
@@ -175,6 +184,8 @@ void CMainFrame::OnTimer1()
 void CMainFrame::alertsWaiting(bool waiting)
 {
     if (waiting) {
+        if (m_windows.tray)
+            m_windows.tray->StartTrayFlash();
         m_timer2.start();
         return;
     }
@@ -282,4 +293,146 @@ void CMainFrame::ExitSequence()
         m_windows.hotKey->Unregister();
     // 6. The loop ends; the windows are destroyed with the frame after it has.
     QCoreApplication::exit(0);
+}
+
+bool CMainFrame::loggedIn() const
+{
+    return m_windows.mainPanel && m_windows.mainPanel->LoggedIn();
+}
+
+void CMainFrame::OnTrayNotify(int code)
+{
+    if (m_exited)
+        return;
+    switch (code) {
+    case TrayNotify::LeftClick:
+        // One click is the press and the release at once: the press opens the oldest waiting
+        // alert, the release brings the panel only when nothing waits any more.
+        m_model->Warnings().OpenNextQueuedAlert();
+        showPanelFromTray();
+        break;
+    case TrayNotify::DoubleClick:
+        showPanelFromTray();
+        break;
+    case TrayNotify::RightClick:
+        if (loggedIn())
+            showTrayMenu();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::showPanelFromTray()
+{
+    if (!loggedIn() || !m_model->Warnings().lstWarningMsg().empty())
+        return;
+    m_windows.mainPanel->ShowFromFrame();
+    Ini::WriteString(m_paths.setIni, "Set", "bBriefShow", "1");
+}
+
+void CMainFrame::showTrayMenu()
+{
+    if (!m_trayMenu) {
+        m_trayMenu = new QMenu(this);
+        const std::pair<int, QString> entries[] = {
+            {TrayMenu::Settings, QStringLiteral("软件设置         ")},
+            {TrayMenu::Ticker, QStringLiteral("显示悬浮窗")},
+            {TrayMenu::About, QStringLiteral("关于我们")},
+            {TrayMenu::Exit, QStringLiteral("退出软件")},
+        };
+        for (const auto& [id, text] : entries) {
+            if (!m_trayMenu->actions().isEmpty())
+                m_trayMenu->addSeparator();
+            QAction* action = m_trayMenu->addAction(text);
+            action->setData(id);
+            // The command runs once the menu has closed, as a menu command message would.
+            connect(action, &QAction::triggered, this, [this, id = id] {
+                QMetaObject::invokeMethod(
+                    this, [this, id] { OnMenuCommand(id); }, Qt::QueuedConnection);
+            });
+        }
+    }
+    for (QAction* action : m_trayMenu->actions())
+        if (action->data().toInt() == TrayMenu::Ticker)
+            action->setText(m_switches.bTickerShown ? QStringLiteral("隐藏悬浮窗 ")
+                                                    : QStringLiteral("显示悬浮窗 "));
+    // At the cursor, right-aligned to it.
+    const QPoint cursor = QCursor::pos();
+    m_trayMenu->popup(QPoint(cursor.x() - m_trayMenu->sizeHint().width(), cursor.y()));
+}
+
+QMenu* CMainFrame::TrayMenuShown() const
+{
+    return m_trayMenu && m_trayMenu->isVisible() ? m_trayMenu : nullptr;
+}
+
+void CMainFrame::OnMenuCommand(int id)
+{
+    if (m_exited)
+        return;
+    switch (id) {
+    case TrayMenu::Settings:
+        if (m_windows.settings)
+            m_windows.settings->ShowAgain();
+        break;
+    case TrayMenu::Ticker:
+        toggleTicker();
+        break;
+    case TrayMenu::About:
+        if (m_windows.about)
+            m_windows.about->ShowAgain();
+        break;
+    case TrayMenu::Exit:
+        if (AskOkCancel(nullptr, QStringLiteral("您确定要退出软件吗？")) == kBoxOk)
+            ExitSequence();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::toggleTicker()
+{
+    if (m_windows.ticker) {
+        if (m_switches.bTickerShown)
+            m_windows.ticker->HideTicker();
+        else
+            m_windows.ticker->ShowTicker();
+    }
+    m_switches.bTickerShown = m_switches.bTickerShown ? 0 : 1;
+    Ini::WriteString(m_paths.setIni, "Set", "bSuspendShow", m_switches.bTickerShown ? "1" : "0");
+}
+
+void CMainFrame::OnHotKey(int id)
+{
+    if (m_exited || id != FrameMessage::HotKey)
+        return;
+    bossKey();
+}
+
+void CMainFrame::bossKey()
+{
+    if (!m_switches.bKeyCheck)
+        return;
+    m_switches.bBossHidden = m_switches.bBossHidden ? 0 : 1;
+    const bool hide = m_switches.bBossHidden == 1;
+    // The tray icon, the about box and the login dialog stay as they are.
+    if (m_windows.mainPanel && m_windows.mainPanel->Widget())
+        m_windows.mainPanel->Widget()->setVisible(!hide);
+    if (m_windows.ticker) {
+        if (hide)
+            m_windows.ticker->HideTicker();
+        else
+            m_windows.ticker->ShowTicker();
+    }
+    // The two settings dialogs are hidden and not brought back.
+    if (hide) {
+        for (IFrameDialog* dialog : {m_windows.settings, m_windows.warnSet})
+            if (dialog && dialog->Widget())
+                dialog->Widget()->hide();
+    }
+    for (const WarningDlgInfo& popup : m_model->Warnings().lstWarningDlg())
+        if (popup.pDlg)
+            popup.pDlg->SetBossHidden(hide);
 }

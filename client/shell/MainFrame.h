@@ -14,7 +14,16 @@
 #include <memory>
 
 class FrameEvent;
+class QMenu;
 class WorkerWatchListServer;
+
+// Entries of the tray menu.
+namespace TrayMenu {
+constexpr int Settings = 32781;
+constexpr int Ticker = 32782;
+constexpr int About = 32803;
+constexpr int Exit = 32774;
+} // namespace TrayMenu
 
 // The client's hidden main window and its one owner of state: the model, the member windows,
 // the timers, the workers and the command bus. Never shown.
@@ -38,6 +47,14 @@ public:
 
     // One command of the bus, as the posted message would run it. Always 1.
     int OnCommand(int code, const QString& text);
+    // A tray icon notification (message 10005, a TrayNotify code).
+    void OnTrayNotify(int code);
+    // A tray menu entry was chosen (TrayMenu ids).
+    void OnMenuCommand(int id);
+    // The hot-key message: the boss key (or `MERIDEX --toggle`).
+    void OnHotKey(int id);
+    // The tray menu while it is open (built at its first showing), else null.
+    QMenu* TrayMenuShown() const;
 
     // IMainFrameAccess
     QObject* FrameObject() override { return this; }
@@ -75,6 +92,11 @@ private:
                       int defaultKey);
     void reloadAllPanels();
     void alertsWaiting(bool waiting);
+    void showTrayMenu();
+    void showPanelFromTray();
+    void toggleTicker();
+    void bossKey();
+    bool loggedIn() const;
 
     FrameServices m_services;
     SettingsPaths m_paths;
@@ -93,6 +115,7 @@ private:
     FrameWindows m_windows;
     FrameSwitches m_switches;
     std::function<void(const std::string&)> m_openWarnSet;
+    QMenu* m_trayMenu = nullptr; // child, built at its first showing
     int m_networkState = 0;
     std::string m_strHome;
     QTimer m_timer1;

@@ -5,6 +5,8 @@
 
 int main(int argc, char** argv)
 {
+    if (IsToggleRequest(argc, argv))
+        return SendToggleRequest(argc, argv);
     // Before any thread starts: the frame's workers use libcurl.
     CurlGlobal curl;
     ChooseDisplayPlatform(argc, argv);

@@ -32,6 +32,11 @@ public:
         if (m_dlg)
             m_dlg->ShowAndActivate();
     }
+    void SetBossHidden(bool hidden) override
+    {
+        if (m_dlg)
+            m_dlg->setVisible(!hidden);
+    }
 
 private:
     QPointer<CWarningDlg> m_dlg;

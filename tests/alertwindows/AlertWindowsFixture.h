@@ -141,6 +141,7 @@ struct CountingTray : ITrayIcon
     void UpdateTrayTip() override {}
     void RemoveTrayIcon() override {}
     void TrayFlashStep() override { ++steps; }
+    void StartTrayFlash() override {}
     void StopTrayFlash() override { ++stops; }
     int added = 0;
     int steps = 0;

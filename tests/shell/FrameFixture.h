@@ -39,6 +39,7 @@ struct RecordingWindows : IMainPanel, ITickerWindow, IFrameDialog, ITrayIcon, IH
     void UpdateTrayTip() override { log.add("tray tip"); }
     void RemoveTrayIcon() override { log.add("tray remove"); }
     void TrayFlashStep() override { log.add("tray step"); }
+    void StartTrayFlash() override { log.add("tray start"); }
     void StopTrayFlash() override { log.add("tray stop"); }
     bool Register() override
     {

@@ -161,7 +161,7 @@ TEST_F(MainFrameTest, Timer2FlashesWhileAlertsWaitAndStopsWithTheQueue)
     queue.DeliverAlert({"浦发银行", "涨停", "2026-03-09   09:35"});
     EXPECT_TRUE(frame->Timer2Active());
     frame->OnTimer2();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"tray step"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"tray start", "tray step"}));
     log.clear();
     queue.OpenNextQueuedAlert();
     EXPECT_FALSE(frame->Timer2Active());

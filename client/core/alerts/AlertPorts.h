@@ -78,6 +78,8 @@ public:
     virtual void SetTexts(const std::string& name, const std::string& text,
                           const std::string& time) = 0;
     virtual void ShowAndActivate() = 0;
+    // The boss key hides the open pop-ups and shows them again; nothing else changes.
+    virtual void SetBossHidden(bool /*hidden*/) {}
 };
 
 // The work area of the primary screen (the screen without panels), in pixels.

@@ -1,0 +1,193 @@
+#include "client/windows/SetDlg.h"
+
+#include "client/app/FrameEvent.h"
+#include "client/core/model/IniFile.h"
+#include "controls/ImgBut.h"
+#include "controls/NewBitComboBox.h"
+#include "platform/autostart/Autostart.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+
+const int kWidth = 359;
+const int kHeight = 397;
+
+struct CheckEntry
+{
+    int id;
+    const char* text;
+    int x;
+    int y;
+};
+
+const CheckEntry kChecks[] = {
+    {CSetDlg::IDC_ICON, "   任务栏图标闪动", 43, 73},
+    {CSetDlg::IDC_SOUND, "   声音提醒", 43, 116},
+    {CSetDlg::IDC_RUN, "   开机自动运行鹭眸", 43, 216},
+    {CSetDlg::IDC_KEY, "   开启老板键", 43, 259},
+    {CSetDlg::IDC_AUTO, "   启动软件时自动登录", 43, 302},
+};
+// Check boxes are as wide as their texts; the sound box ends before the sound list.
+const int kCheckHeight = 20;
+
+QString skin(const std::string& folder, const char* name)
+{
+    return QString::fromStdString(folder) + QStringLiteral("/skin/") + QLatin1String(name);
+}
+
+} // namespace
+
+CSetDlg::CSetDlg(IMainFrameAccess& frame, QWidget* owner, CSoundPreview::PlayFunction play)
+    : CSkinDlg(owner, skin(frame.ProgramFolder(), "SetBack.bmp")), m_frame(frame),
+      m_setIni(frame.SetIniPath()), m_preview(std::move(play))
+{
+    const std::string& folder = frame.ProgramFolder();
+    setWindowTitle(QStringLiteral("软件设置"));
+    // The switches, once; a missing key reads 0 here.
+    m_nIconCheck = Ini::ReadInt(m_setIni, "WarnSet", "bIconCheck", 0);
+    m_nSoundCheck = Ini::ReadInt(m_setIni, "WarnSet", "bSoundCheck", 0);
+    m_nSound = Ini::ReadInt(m_setIni, "WarnSet", "nSound", 0);
+    m_nRunCheck = Ini::ReadInt(m_setIni, "WarnSet", "bRunCheck", 0);
+    m_nKeyCheck = Ini::ReadInt(m_setIni, "WarnSet", "bKeyCheck", 0);
+    m_nAuto = Ini::ReadInt(m_setIni, "user", "auto", 0);
+    m_bossKey = QString::fromStdString(Ini::ReadString(m_setIni, "Set", "BossKey", "", 255));
+
+    const std::map<int, int*> copies = {{IDC_ICON, &m_nIconCheck},
+                                        {IDC_SOUND, &m_nSoundCheck},
+                                        {IDC_RUN, &m_nRunCheck},
+                                        {IDC_KEY, &m_nKeyCheck},
+                                        {IDC_AUTO, &m_nAuto}};
+    for (const CheckEntry& entry : kChecks) {
+        auto* box = new QCheckBox(QString::fromUtf8(entry.text), this);
+        box->setGeometry(entry.x, entry.y, box->sizeHint().width(), kCheckHeight);
+        box->setChecked(*copies.at(entry.id) != 0);
+        int* copy = copies.at(entry.id);
+        connect(box, &QCheckBox::toggled, this, [copy](bool on) { *copy = on ? 1 : 0; });
+        m_checks[entry.id] = box;
+    }
+
+    m_soundList = new CNewBitComboBox(this);
+    m_soundList->Create(CNewBitComboBox::DropDownList, QRect(145, 116, 267 - 145, 391 - 116), this,
+                        IDC_SOUNDLIST);
+    m_soundList->SetComboImages(skin(folder, "l.bmp"), skin(folder, "r.bmp"),
+                                skin(folder, "c.bmp"));
+    m_soundList->SetComboFont(CNewBitComboBox::BoxFont());
+    m_soundList->SetItemHeight(20);
+    m_soundList->addItems({QStringLiteral(" .提示音一"), QStringLiteral(" .提示音二"),
+                           QStringLiteral(" .提示音三"), QStringLiteral(" .提示音四")});
+    m_soundList->setCurrentIndex(m_nSound >= 0 && m_nSound < m_soundList->count() ? m_nSound : -1);
+    // Connected after the start-up selection: only the user's choices play.
+    connect(m_soundList, &QComboBox::currentIndexChanged, this,
+            [this](int index) { onSoundChosen(index); });
+
+    const struct
+    {
+        int id;
+        const char* image;
+        int x;
+        int y;
+    } buttons[] = {{IDC_OK, "ok.bmp", 189, 357},
+                   {IDC_CANCEL, "cancel.bmp", 261, 357},
+                   {IDC_CLOSE, "main_close.bmp", 313, 0}};
+    for (const auto& b : buttons) {
+        auto* button = new CImgBut;
+        button->CreateButton(skin(folder, b.image), this, b.id, b.x, b.y);
+        connect(button, &CImgBut::Clicked, this, [this](int id) {
+            if (id == IDC_OK)
+                OnOK();
+            else
+                OnCancel();
+        });
+        m_buttons[b.id] = button;
+    }
+
+    resize(kWidth, kHeight);
+    move(0, 0);
+    SetRoundedCorners(4);
+}
+
+QCheckBox* CSetDlg::CheckBox(int id) const
+{
+    const auto it = m_checks.find(id);
+    return it == m_checks.end() ? nullptr : it->second;
+}
+
+CImgBut* CSetDlg::Button(int id) const
+{
+    const auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void CSetDlg::onSoundChosen(int index)
+{
+    if (index < 0)
+        return;
+    m_nSound = index;
+    const std::string value =
+        Ini::ReadString(m_setIni, "SoundPath", std::to_string(index), "", 255);
+    if (value.empty()) {
+        m_previewPath.clear();
+        return;
+    }
+    m_previewPath = m_frame.ProgramFolder() + value;
+    m_preview.Play(m_previewPath);
+}
+
+void CSetDlg::OnOK()
+{
+    // The autostart entry follows the switch; when it cannot be changed it stays as it was,
+    // and the switch is saved all the same.
+    if (m_nRunCheck)
+        Autostart::WriteEntry(kAutostartName,
+                              QCoreApplication::applicationFilePath().toStdString());
+    else
+        Autostart::RemoveEntry(kAutostartName);
+    Ini::WriteString(m_setIni, "WarnSet", "bIconCheck", std::to_string(m_nIconCheck));
+    Ini::WriteString(m_setIni, "WarnSet", "bSoundCheck", std::to_string(m_nSoundCheck));
+    Ini::WriteString(m_setIni, "WarnSet", "bRunCheck", std::to_string(m_nRunCheck));
+    Ini::WriteString(m_setIni, "WarnSet", "bKeyCheck", std::to_string(m_nKeyCheck));
+    Ini::WriteString(m_setIni, "WarnSet", "nSound", std::to_string(m_nSound));
+    Ini::WriteString(m_setIni, "user", "auto", std::to_string(m_nAuto));
+    PostCommand(m_frame.FrameObject(), Command::ReloadSwitches);
+    hide();
+}
+
+void CSetDlg::paintEvent(QPaintEvent* event)
+{
+    CSkinDlg::paintEvent(event);
+    if (m_bossKey.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setFont(CNewBitComboBox::BoxFont());
+    painter.setPen(QColor(153, 153, 153));
+    painter.drawText(QRect(150, 261, 250 - 150, 335 - 261), Qt::AlignLeft | Qt::AlignTop,
+                     m_bossKey);
+}
+
+void CSetDlg::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        OnOK();
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        CSkinDlg::keyPressEvent(event);
+    }
+}
+
+void CSetDlg::closeEvent(QCloseEvent* event)
+{
+    // Closing only hides: the dialog lives as long as the frame.
+    event->ignore();
+    hide();
+}

@@ -1,0 +1,94 @@
+#include "platform/autostart/Autostart.h"
+
+#include "client/core/model/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Autostart {
+
+namespace {
+
+std::string configFolder()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.config";
+    return {};
+}
+
+bool makeFolder(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+} // namespace
+
+std::string EntryPath(const std::string& name)
+{
+    const std::string config = configFolder();
+    if (config.empty())
+        return {};
+    return config + "/autostart/" + name + ".desktop";
+}
+
+std::string QuoteExecArgument(const std::string& argument)
+{
+    // Inside double quotes `"`, `` ` ``, `$` and `\` take a backslash; `%` is doubled (field
+    // codes). The value as a whole is a string, whose own escaping doubles each backslash
+    // again.
+    std::string out = "\"";
+    for (char c : argument) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            return {};
+        switch (c) {
+        case '"':
+        case '`':
+        case '$':
+            out += "\\\\";
+            out += c;
+            break;
+        case '\\':
+            out += "\\\\\\\\";
+            break;
+        case '%':
+            out += "%%";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+bool WriteEntry(const std::string& name, const std::string& executable)
+{
+    const std::string path = EntryPath(name);
+    const std::string exec = QuoteExecArgument(executable);
+    if (path.empty() || exec.empty() || executable.empty() || executable[0] != '/')
+        return false;
+    const std::string config = configFolder();
+    if (!makeFolder(config) || !makeFolder(config + "/autostart"))
+        return false;
+    const std::string entry = "[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Name=" +
+                              name + "\nExec=" + exec + "\nTerminal=false\n";
+    return AtomicWriteFile(path, entry, 0644);
+}
+
+bool RemoveEntry(const std::string& name)
+{
+    const std::string path = EntryPath(name);
+    if (path.empty())
+        return false;
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+} // namespace Autostart

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+// The desktop's "start with the session" entry: an XDG autostart file
+// $XDG_CONFIG_HOME/autostart/<name>.desktop (~/.config when the variable is unset or not an
+// absolute path).
+namespace Autostart {
+
+// Full path of the entry; empty when neither XDG_CONFIG_HOME nor HOME names a folder.
+std::string EntryPath(const std::string& name);
+
+// `argument` as one argument of an Exec line: quoted, with the characters the desktop-entry
+// format reserves escaped. Empty when it cannot be written there (control characters).
+std::string QuoteExecArgument(const std::string& argument);
+
+// Writes the entry that starts `executable` (an absolute path), replacing an existing one
+// atomically; the folders are created as needed. False, with nothing changed, when it cannot
+// be written.
+bool WriteEntry(const std::string& name, const std::string& executable);
+
+// Removes the entry. True when no entry is left (also when there was none).
+bool RemoveEntry(const std::string& name);
+
+} // namespace Autostart

@@ -1,0 +1,268 @@
+#include "client/windows/SetDlg.h"
+
+#include "TrayFixture.h"
+
+#include "client/app/FrameEvent.h"
+
+#include "client/shell/Trayicon.h"
+#include "controls/ImgBut.h"
+#include "controls/NewBitComboBox.h"
+#include "platform/autostart/Autostart.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A playback that lasts until the test lets it end, recording what was played.
+struct HeldPlayback
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> started;
+    int released = 0;
+
+    CSoundPreview::PlayFunction Function()
+    {
+        return [this](const std::string& path, const std::atomic<bool>& stop) {
+            std::unique_lock<std::mutex> lock(mutex);
+            const std::size_t mine = started.size();
+            started.push_back(path);
+            changed.notify_all();
+            changed.wait(lock, [&] { return released > static_cast<int>(mine) || stop; });
+        };
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++released;
+        changed.notify_all();
+    }
+    std::vector<std::string> Started()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return started;
+    }
+};
+
+class SetDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REQUIRE_DISPLAY();
+        config.emplace();
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config->path()));
+    }
+    void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
+
+    // The frame with the real settings dialog and tray icon (its tip shows what 10003 did).
+    void Start()
+    {
+        client =
+            std::make_unique<TestFrame>(program.folder, [this](CMainFrame& f, FrameWindows& w) {
+                dialog = new CSetDlg(f, &f, playback.Function());
+                w.settings = dialog;
+                tray = new CTrayIcon(&f, f.Switches(), program.folder);
+                w.tray = tray;
+            });
+    }
+    void Key(int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(dialog, &press);
+    }
+    std::string Read(const char* section, const char* key)
+    {
+        return Ini::ReadString(program.setIni, section, key, "(none)", 255);
+    }
+
+    ProgramFolderFixture program;
+    std::optional<TempFolder> config;
+    HeldPlayback playback;
+    std::unique_ptr<TestFrame> client;
+    CSetDlg* dialog = nullptr;
+    CTrayIcon* tray = nullptr;
+};
+
+TEST_F(SetDlgTest, LoadsTheSwitchesOnceWithDefaultZero)
+{
+    Ini::WriteString(program.setIni, "WarnSet", "bSoundCheck", "1");
+    Ini::WriteString(program.setIni, "WarnSet", "nSound", "2");
+    Ini::WriteString(program.setIni, "user", "auto", "1");
+    Start();
+    const std::pair<int, bool> expected[] = {{CSetDlg::IDC_ICON, false},
+                                             {CSetDlg::IDC_SOUND, true},
+                                             {CSetDlg::IDC_RUN, false},
+                                             {CSetDlg::IDC_KEY, false},
+                                             {CSetDlg::IDC_AUTO, true}};
+    for (const auto& [id, checked] : expected)
+        EXPECT_EQ(dialog->CheckBox(id)->isChecked(), checked) << id;
+    EXPECT_EQ(dialog->SoundList()->currentIndex(), 2);
+    EXPECT_EQ(dialog->SoundList()->count(), 4);
+    EXPECT_EQ(dialog->SoundList()->itemText(0).toStdString(), " .提示音一");
+    EXPECT_EQ(dialog->BossKeyText().toStdString(), "Alt+F10");
+    EXPECT_EQ(dialog->size(), QSize(359, 397));
+    // The start-up selection plays nothing.
+    EXPECT_TRUE(playback.Started().empty());
+    // Later changes of the file do not reach the open dialog.
+    Ini::WriteString(program.setIni, "WarnSet", "bIconCheck", "1");
+    dialog->ShowAgain();
+    EXPECT_FALSE(dialog->CheckBox(CSetDlg::IDC_ICON)->isChecked());
+}
+
+TEST_F(SetDlgTest, CancelKeepsTheChangeForTheNextOkWhichWritesAndReloads)
+{
+    Ini::WriteString(program.setIni, "WarnSet", "bSoundCheck", "1");
+    Ini::WriteString(program.setIni, "WarnSet", "bPOPCheck", "1");
+    Start();
+    EXPECT_EQ(tray->TipText().section(QLatin1Char('\n'), 2, 2).toStdString(), "预警提示音：开启  ");
+    client->frame->OnCommand(Command::ShowSettings, {});
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->CheckBox(CSetDlg::IDC_SOUND)->click();
+    dialog->Button(CSetDlg::IDC_CANCEL)->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(Read("WarnSet", "bSoundCheck"), "1");
+    EXPECT_FALSE(dialog->CheckBox(CSetDlg::IDC_SOUND)->isChecked());
+
+    dialog->ShowAgain();
+    dialog->CheckBox(CSetDlg::IDC_KEY)->click();
+    dialog->Button(CSetDlg::IDC_OK)->click();
+    EXPECT_FALSE(dialog->isVisible());
+    const std::pair<const char*, const char*> written[] = {
+        {"bIconCheck", "0"}, {"bSoundCheck", "0"}, {"bRunCheck", "0"},
+        {"bKeyCheck", "1"},  {"nSound", "0"},      {"bPOPCheck", "1"}};
+    for (const auto& [key, value] : written)
+        EXPECT_EQ(Read("WarnSet", key), value) << key;
+    EXPECT_EQ(Read("user", "auto"), "0");
+    // Command 10003 reached the frame: the tip shows the new switches.
+    Drain();
+    EXPECT_EQ(tray->TipText().toStdString(),
+              "鹭眸\n老板键：开启  \n预警提示音：关闭  \n消息提示：弹窗  ");
+}
+
+TEST_F(SetDlgTest, EnterIsOkEscapeAndCloseOnlyHide)
+{
+    Start();
+    dialog->ShowAgain();
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(Read("WarnSet", "bIconCheck"), "(none)");
+    dialog->ShowAgain();
+    dialog->CheckBox(CSetDlg::IDC_ICON)->click();
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(Read("WarnSet", "bIconCheck"), "1");
+}
+
+TEST_F(SetDlgTest, StartWithTheSessionWritesAndRemovesTheAutostartEntry)
+{
+    Start();
+    const std::string entry = config->path() + "/autostart/MERIDEX.desktop";
+    dialog->CheckBox(CSetDlg::IDC_RUN)->click();
+    dialog->OnOK();
+    EXPECT_EQ(readFile(entry), "[Desktop Entry]\nType=Application\nName=MERIDEX\nExec=" +
+                                   Autostart::QuoteExecArgument(
+                                       QCoreApplication::applicationFilePath().toStdString()) +
+                                   "\nTerminal=false\n");
+    EXPECT_EQ(Read("WarnSet", "bRunCheck"), "1");
+    dialog->CheckBox(CSetDlg::IDC_RUN)->click();
+    dialog->OnOK();
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    // Nothing to remove: no error either.
+    dialog->OnOK();
+    EXPECT_EQ(Read("WarnSet", "bRunCheck"), "0");
+
+    // A configuration folder that cannot hold the entry: the switch is saved all the same.
+    const std::string blocked = config->path() + "/file";
+    std::ofstream(blocked) << "x";
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(blocked));
+    dialog->CheckBox(CSetDlg::IDC_RUN)->click();
+    dialog->OnOK();
+    EXPECT_EQ(Read("WarnSet", "bRunCheck"), "1");
+}
+
+TEST_F(SetDlgTest, PreviewPlaysOnAWorkerAndTheNewestChoiceAfterThePlayingOne)
+{
+    Ini::WriteString(program.setIni, "SoundPath", "3", "");
+    Start();
+    const std::string sounds = program.folder + "/skin/sound/";
+    dialog->SoundList()->setCurrentIndex(1);
+    {
+        std::unique_lock<std::mutex> lock(playback.mutex);
+        ASSERT_TRUE(playback.changed.wait_for(lock, std::chrono::seconds(10),
+                                              [&] { return !playback.started.empty(); }));
+    }
+    // While that preview still plays the dialog goes on; of two more choices the newer one
+    // waits for it.
+    dialog->SoundList()->setCurrentIndex(0);
+    dialog->SoundList()->setCurrentIndex(2);
+    EXPECT_EQ(dialog->PreviewPath(), sounds + "tip3.wav");
+    EXPECT_EQ(playback.Started(), std::vector<std::string>{sounds + "tip2.wav"});
+    playback.Release();
+    playback.Release();
+    dialog->Preview().WaitUntilIdle();
+    EXPECT_EQ(playback.Started(),
+              (std::vector<std::string>{sounds + "tip2.wav", sounds + "tip3.wav"}));
+    // An index without a sound: nothing plays, the choice is still taken.
+    dialog->SoundList()->setCurrentIndex(3);
+    dialog->Preview().WaitUntilIdle();
+    EXPECT_EQ(playback.Started().size(), 2u);
+    EXPECT_TRUE(dialog->PreviewPath().empty());
+    dialog->OnOK();
+    EXPECT_EQ(Read("WarnSet", "nSound"), "3");
+}
+
+TEST_F(SetDlgTest, DraggedByItsSurface)
+{
+    Start();
+    dialog->ShowAgain();
+    ASSERT_TRUE(
+        WaitFor([&] { return dialog->isVisible() && dialog->windowHandle()->isExposed(); }));
+    const QPoint start = dialog->pos();
+    const QPoint grip = dialog->mapToGlobal(QPoint(20, 20));
+    Xdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+             QString::number(grip.x() + 60), QString::number(grip.y() + 40),
+             QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(WaitFor([&] { return dialog->pos() == start + QPoint(60, 40); }));
+    const QByteArray shots = qgetenv("MERIDEX_TRAY_SHOTS");
+    if (!shots.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shots) +
+                                                             QStringLiteral("/settings.png"));
+}
+
+TEST(AutostartEntry, ExecArgumentQuoting)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/opt/MERIDEX/MERIDEX", "\"/opt/MERIDEX/MERIDEX\""},
+        {"/home/a b/MERIDEX", "\"/home/a b/MERIDEX\""},
+        {"/x/100%/M", "\"/x/100%%/M\""},
+        {"/x/$HOME/`id`/M", "\"/x/\\\\$HOME/\\\\`id\\\\`/M\""},
+        {"/x/\"q\"/M", "\"/x/\\\\\"q\\\\\"/M\""},
+        {"/x/back\\slash", "\"/x/back\\\\\\\\slash\""},
+        {"/x/line\nbreak", ""},
+    };
+    for (const auto& [path, quoted] : cases)
+        EXPECT_EQ(Autostart::QuoteExecArgument(path), quoted) << path;
+    EXPECT_FALSE(Autostart::WriteEntry("MERIDEX", "relative/MERIDEX"));
+}
+
+} // namespace
