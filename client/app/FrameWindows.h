@@ -2,6 +2,7 @@
 
 #include <string>
 
+class CImpIDispatch;
 class QObject;
 class QWidget;
 class MainFrameModel;
@@ -117,4 +118,7 @@ public:
     virtual const std::string& SetIniPath() const = 0;
     // Opens the alert settings dialog for "name|price" of the watch-list page.
     virtual void ShowWarningSetDlg(const std::string& argument) = 0;
+    // The application's one page bridge, handed to every page of the web panels; null where
+    // there is none (tests of other windows).
+    virtual CImpIDispatch* PageBridge() { return nullptr; }
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class CImpIDispatch;
 class CMainFrame;
 
 // What the main frame uses of the world beyond its windows: the server calls, the workers'
@@ -33,6 +34,8 @@ struct FrameServices
     // Creates the member windows (hidden) and fills in `windows`; the frame owns what it
     // creates as children.
     std::function<void(CMainFrame& frame, FrameWindows& windows)> createWindows;
+    // The page bridge the application made before the frame (not owned; may be null).
+    CImpIDispatch* pageBridge = nullptr;
 };
 
 // The real services for a program folder.

@@ -7,6 +7,7 @@
 #include "client/shell/ClientWindows.h"
 #include "client/shell/MainFrame.h"
 #include "client/shell/SignalExit.h"
+#include "client/web/ImpIDispatch.h"
 #include "platform/process/ProcessList.h"
 #include "platform/process/ProgramStarter.h"
 
@@ -56,8 +57,10 @@ bool CMERIDEXApp::InitInstance()
     if (!checkVersion(folder))
         return false;
 
+    m_bridge = std::make_unique<CImpIDispatch>();
     FrameServices services = DefaultFrameServices(folder);
     services.createWindows = CreateClientWindows;
+    services.pageBridge = m_bridge.get();
     m_frame = std::make_unique<CMainFrame>(std::move(services));
     CMainFrame* frame = m_frame.get();
     m_signals = std::make_unique<SignalExit>([frame] { frame->ExitSequence(); });

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+class CImpIDispatch;
 class CMainFrame;
 class QObject;
 class SignalExit;
@@ -32,6 +33,8 @@ private:
     bool checkVersion(const std::string& folder);
 
     std::string m_setIni;
+    // The page bridge lives as long as the application, beyond the frame and its pages.
+    std::unique_ptr<CImpIDispatch> m_bridge;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<SignalExit> m_signals;
 };

@@ -49,6 +49,7 @@ public:
     const std::string& ProgramFolder() const override { return m_services.api.programFolder; }
     const std::string& SetIniPath() const override { return m_paths.setIni; }
     void ShowWarningSetDlg(const std::string& argument) override;
+    CImpIDispatch* PageBridge() override { return m_services.pageBridge; }
 
     // The ports the windows answer, for the window set to plug into.
     PagePort& Page() { return m_page; }

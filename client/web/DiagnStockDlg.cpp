@@ -1,0 +1,41 @@
+#include "client/web/DiagnStockDlg.h"
+
+#include "client/web/PageScript.h"
+
+namespace {
+constexpr WebPanelLayout kLayout{"stocksingle.php", 10111, 152, 158, "d2.bmp", "f.bmp"};
+}
+
+CDiagnStockDlg::CDiagnStockDlg(IMainFrameAccess& frame, CImpIDispatch* bridge, QWidget* parent)
+    : CWebPanel(kLayout, frame, bridge, parent)
+{
+    m_timer0.setSingleShot(true);
+    m_timer0.setInterval(500);
+    connect(&m_timer0, &QTimer::timeout, this, [this] { LoadDiagnStock("600000"); });
+}
+
+void CDiagnStockDlg::Create(int networkFlag)
+{
+    CWebPanel::Create(networkFlag);
+    if (networkFlag == 1)
+        NavigateDiagnPage();
+}
+
+void CDiagnStockDlg::LoadDiagnStock(const std::string& text)
+{
+    const QString value = QString::fromStdString(text);
+    if (value.size() < 6)
+        return;
+    const int space = value.indexOf(QLatin1Char(' '));
+    if (space >= 0 && space < 6)
+        return;
+    RunPageScript(ScriptCall("stockreload", {value.left(6)}));
+}
+
+void CDiagnStockDlg::onLoadCompleted()
+{
+    // Only the first page shows the default stock; later reloads keep what the user chose.
+    if (m_nLoads == 0)
+        m_timer0.start();
+    ++m_nLoads;
+}
