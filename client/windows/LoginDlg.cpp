@@ -53,7 +53,7 @@ void CLoginDlg::OnInitDialog()
         m_loading->Draw();
     m_loading->move(130, 352);
     m_loading->hide();
-    setFixedSize(kDialogSize);
+    resize(kDialogSize);
 
     QPalette pal;
     pal.setColor(QPalette::Base, kControlGround);
@@ -109,6 +109,11 @@ void CLoginDlg::OnInitDialog()
         connect(b.button, &CImgBut::Clicked, this, &CLoginDlg::onButton);
     }
     m_btnRecode.hide();
+}
+
+void CLoginDlg::resizeEvent(QResizeEvent*)
+{
+    // The corners follow the final size (the frame places the dialog 293 pixels wide).
     setMask(RoundedWindowRegion(size()));
 }
 
