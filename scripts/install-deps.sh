@@ -18,6 +18,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick nodejs
+  # window manager of the docking test
+  openbox
   # Chinese interface
   fonts-noto-cjk fonts-wqy-zenhei
 )

@@ -223,7 +223,7 @@ void CBriefDlg::paintEvent(QPaintEvent*)
 void CBriefDlg::resizeEvent(QResizeEvent*)
 {
     // The corners follow the final size (created 294 wide, placed 293 wide).
-    setMask(RoundedWindowRegion(size()));
+    updateDockMask();
 }
 
 bool CBriefDlg::eventFilter(QObject* watched, QEvent* event)

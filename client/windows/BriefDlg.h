@@ -128,6 +128,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -152,6 +153,7 @@ private:
     BriefDock::Screen screen() const;
     BriefDock::Rect windowRect() const;
     void placeAt(const BriefDock::Rect& r);
+    void updateDockMask();
     void dragTo(const QPoint& cursor);
     void onHitTest();
     void onHideCheck();
@@ -189,6 +191,7 @@ private:
     int m_nTaskbarHeight = 30;
     int m_nEdge = 0;
     BriefDock::Side m_dockSide = BriefDock::None;
+    BriefDock::Rect m_dockRect; // where the docked panel is, whatever the window manager allows
     bool m_bHideCheck = false;
     bool m_bSlideFinished = true;
     bool m_bSlideIn = false; // direction: false slides out (shows), true slides in (hides)

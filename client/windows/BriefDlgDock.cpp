@@ -3,6 +3,8 @@
 // when the pointer touches the strip that stays on the screen.
 #include "client/windows/BriefDlg.h"
 
+#include "client/windows/WindowShape.h"
+
 #include <QCursor>
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -41,15 +43,41 @@ BriefDock::Screen CBriefDlg::screen() const
 
 BriefDock::Rect CBriefDlg::windowRect() const
 {
+    if (m_dockSide != BriefDock::None)
+        return m_dockRect;
     const QRect g = geometry();
     return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
 }
 
 void CBriefDlg::placeAt(const BriefDock::Rect& r)
 {
+    m_dockRect = r;
     move(r.left, r.top);
+    updateDockMask();
     show();
     raise();
+}
+
+void CBriefDlg::updateDockMask()
+{
+    QRegion shape = RoundedWindowRegion(size());
+    if (m_dockSide != BriefDock::None) {
+        // A window manager may keep part of a window on the screen that the panel moved
+        // beyond the edge. What shows is what would show at the panel's own place: the
+        // screen's share of that rectangle, in the coordinates of where the window is.
+        const BriefDock::Screen s = screen();
+        const QRect onScreen = QRect(QPoint(m_dockRect.left, m_dockRect.top),
+                                     QPoint(m_dockRect.right - 1, m_dockRect.bottom - 1))
+                                   .intersected(QRect(0, 0, s.width, s.height));
+        shape &= QRegion(onScreen.translated(-geometry().topLeft()));
+    }
+    setMask(shape);
+}
+
+void CBriefDlg::moveEvent(QMoveEvent* event)
+{
+    updateDockMask();
+    QWidget::moveEvent(event);
 }
 
 void CBriefDlg::dragTo(const QPoint& cursor)
@@ -62,6 +90,7 @@ void CBriefDlg::dragTo(const QPoint& cursor)
                                                              screen(), m_nTaskbarHeight, m_nEdge);
     m_nTaskbarHeight = dock.taskbarHeight;
     m_dockSide = dock.side;
+    m_dockRect = dock.rect;
     if (m_dockSide == BriefDock::None) {
         m_timer1.stop();
         m_bHideCheck = false;
