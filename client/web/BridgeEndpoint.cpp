@@ -4,6 +4,7 @@
 #include "client/web/PageScript.h"
 
 #include <QFile>
+#include <QJsonValue>
 #include <QWebEnginePage>
 
 CBridgeEndpoint::CBridgeEndpoint(QWebEnginePage& page, QObject* parent)
@@ -33,8 +34,12 @@ void CBridgeEndpoint::call(const QString& name, const QVariant& argument)
         return;
     const int number = CImpIDispatch::GetIDsOfNames(name.toStdString());
     std::optional<std::string> text;
-    if (argument.typeId() == QMetaType::QString) {
-        const QString value = argument.toString();
+    // The channel hands JSON values over as they came.
+    const QJsonValue json = argument.typeId() == QMetaType::QJsonValue
+                                ? argument.toJsonValue()
+                                : QJsonValue::fromVariant(argument);
+    if (json.isString()) {
+        const QString value = json.toString();
         // Counted before converting: an oversized argument is not worked on at all.
         if (static_cast<std::size_t>(value.size()) > CImpIDispatch::kMaxArgumentBytes)
             return;
