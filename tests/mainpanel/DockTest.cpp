@@ -183,10 +183,13 @@ TEST_F(DockTest, DocksAtTheTopSlidesAwayAndComesBack)
     ASSERT_TRUE(PumpUntil([&] { return visibleOnScreen() == strip && !panel->Sliding(); }, 5))
         << top();
     Shell("import -window root " + m_previousDir + "/panel_slid_away.png");
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QRgb ground = screen.pixel(100, 10);
-    EXPECT_NE(screen.pixel(700, 0), ground);
-    EXPECT_EQ(screen.pixel(700, 10), ground);
+    // On the screen: the strip is painted, the row below it shows what lies under the panel.
+    const auto stripOnly = [] {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QRgb ground = screen.pixel(100, 10);
+        return screen.pixel(700, 0) != ground && screen.pixel(700, 10) == ground;
+    };
+    EXPECT_TRUE(PumpUntil(stripOnly, 5));
 
     // Touching the strip brings it back.
     Pointer("move", 700, 1);
@@ -204,12 +207,13 @@ TEST_F(DockTest, DocksAtTheTopSlidesAwayAndComesBack)
     EXPECT_FALSE(panel->Sliding());
 }
 
-TEST_F(DockTest, DocksAtTheSidesAndAboveTheTaskbarHeight)
+TEST_F(DockTest, DocksAtTheBottomAndTheSides)
 {
-    const int bottom = 1024 - panel->TaskbarHeight();
-    dragTo(700, bottom - 20);
-    ASSERT_TRUE(PumpUntil([&] { return panel->geometry().bottom() + 1 == bottom; }, 5)) << top();
+    // Docked above the taskbar's height, the panel under the pointer then slides out to rest
+    // on the screen's bottom edge.
+    dragTo(700, 1024 - panel->TaskbarHeight() - 20);
     EXPECT_EQ(panel->DockSide(), BriefDock::Bottom);
+    ASSERT_TRUE(PumpUntil([&] { return panel->geometry().bottom() + 1 == 1024; }, 5)) << top();
     dragTo(1260, 500);
     ASSERT_TRUE(PumpUntil([&] { return panel->geometry().right() + 1 == 1280; }, 5));
     EXPECT_EQ(panel->DockSide(), BriefDock::Right);
