@@ -9,8 +9,9 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DMERIDEX_SANITIZE=ON -DMERIDEX_
 cmake --build "$BUILD" -j"$(nproc)"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox"
-# Qt and the WebEngine keep caches of their own; the sanitizers watch our code, not theirs.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+# Qt and the WebEngine keep caches of their own, and Chromium inside the WebEngine frees
+# with sized deletes of its own: the sanitizers watch our code, not theirs.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0:new_delete_type_mismatch=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$BUILD"
 # GUI tests get a display of their own.

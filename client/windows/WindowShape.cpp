@@ -1,5 +1,8 @@
 #include "client/windows/WindowShape.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,4 +45,26 @@ QRegion OpaqueRegion(const QImage& image, QRgb key)
         }
     }
     return region;
+}
+
+namespace {
+std::function<void(const QString&)>& browserOpener()
+{
+    static std::function<void(const QString&)> opener;
+    return opener;
+}
+} // namespace
+
+void OpenInBrowser(const QString& url)
+{
+    if (browserOpener()) {
+        browserOpener()(url);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+void SetBrowserOpenerForTests(std::function<void(const QString&)> opener)
+{
+    browserOpener() = std::move(opener);
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -69,6 +70,41 @@ bool hasLineBreakOrNul(const std::string& s)
     return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
+// The stored value of the key, or nullopt when the file, section or key is missing.
+std::optional<std::string> readStored(const std::string& path, const std::string& section,
+                                      const std::string& key)
+{
+    auto localSection = TryUtf8ToLocal(section);
+    auto localKey = TryUtf8ToLocal(key);
+    std::string content;
+    if (!localSection || !localKey || !ReadWholeFile(path, content))
+        return std::nullopt;
+    return IniText::find(content, *localSection, *localKey);
+}
+
+bool validNames(const std::string& section, const std::string& key)
+{
+    return !section.empty() && !key.empty() && !hasLineBreakOrNul(section) &&
+           !hasLineBreakOrNul(key) && section.find(']') == std::string::npos &&
+           key.find('=') == std::string::npos && key.front() != '[' && key.front() != ';';
+}
+
+bool setStored(const std::string& path, const std::string& section, const std::string& key,
+               const std::string& localValue)
+{
+    auto localSection = TryUtf8ToLocal(section);
+    auto localKey = TryUtf8ToLocal(key);
+    if (!localSection || !localKey)
+        return false;
+    return modifyFile(
+        path,
+        [&](IniText& text) {
+            text.set(*localSection, *localKey, localValue);
+            return true;
+        },
+        true);
+}
+
 } // namespace
 
 std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
@@ -76,32 +112,26 @@ std::string ReadString(const std::string& path, const std::string& section, cons
 {
     if (capacity == 0)
         return std::string();
-    std::string localValue;
-    bool found = false;
-    auto localSection = TryUtf8ToLocal(section);
-    auto localKey = TryUtf8ToLocal(key);
-    std::string content;
-    if (localSection && localKey && ReadWholeFile(path, content)) {
-        if (auto v = IniText::find(content, *localSection, *localKey)) {
-            localValue = std::move(*v);
-            found = true;
-        }
-    }
-    if (!found) {
-        localValue = Utf8ToLocal(def);
-    }
+    auto stored = readStored(path, section, key);
+    std::string localValue = stored ? std::move(*stored) : Utf8ToLocal(def);
     localValue.resize(LocalPrefixLength(localValue, capacity - 1));
     return LocalToUtf8(localValue);
 }
 
+std::string ReadBytes(const std::string& path, const std::string& section, const std::string& key,
+                      const std::string& def, std::size_t capacity)
+{
+    if (capacity == 0)
+        return std::string();
+    std::string value = readStored(path, section, key).value_or(def);
+    if (value.size() > capacity - 1)
+        value.resize(capacity - 1);
+    return value;
+}
+
 int ReadInt(const std::string& path, const std::string& section, const std::string& key, int def)
 {
-    auto localSection = TryUtf8ToLocal(section);
-    auto localKey = TryUtf8ToLocal(key);
-    std::string content;
-    if (!localSection || !localKey || !ReadWholeFile(path, content))
-        return def;
-    auto v = IniText::find(content, *localSection, *localKey);
+    auto v = readStored(path, section, key);
     if (!v || v->empty())
         return def;
     const std::string& s = *v;
@@ -127,22 +157,19 @@ int ReadInt(const std::string& path, const std::string& section, const std::stri
 bool WriteString(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value)
 {
-    if (section.empty() || key.empty() || hasLineBreakOrNul(section) || hasLineBreakOrNul(key) ||
-        hasLineBreakOrNul(value) || section.find(']') != std::string::npos ||
-        key.find('=') != std::string::npos || key.front() == '[' || key.front() == ';')
+    if (!validNames(section, key) || hasLineBreakOrNul(value))
         return false;
-    auto localSection = TryUtf8ToLocal(section);
-    auto localKey = TryUtf8ToLocal(key);
     auto localValue = TryUtf8ToLocal(value);
-    if (!localSection || !localKey || !localValue)
+    return localValue && setStored(path, section, key, *localValue);
+}
+
+bool WriteBytes(const std::string& path, const std::string& section, const std::string& key,
+                const std::string& bytes)
+{
+    if (!validNames(section, key))
         return false;
-    return modifyFile(
-        path,
-        [&](IniText& text) {
-            text.set(*localSection, *localKey, *localValue);
-            return true;
-        },
-        true);
+    return setStored(path, section, key,
+                     bytes.substr(0, bytes.find_first_of(std::string("\r\n\0", 3))));
 }
 
 bool DeleteSection(const std::string& path, const std::string& section)

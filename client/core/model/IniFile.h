@@ -30,6 +30,18 @@ int ReadInt(const std::string& path, const std::string& section, const std::stri
 bool WriteString(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value);
 
+// The stored bytes of one value, untouched by any text conversion, for values that are not
+// text (the saved password). `def` when the file, section or key is missing; cut to
+// `capacity` - 1 bytes. Blanks at either end are trimmed as for every value.
+std::string ReadBytes(const std::string& path, const std::string& section, const std::string& key,
+                      const std::string& def, std::size_t capacity = 255);
+
+// Stores `bytes` as they are, with the locking and atomic replacement of WriteString. The
+// value ends before its first NUL, CR or LF byte, which the file cannot hold. Section and key
+// are UTF-8 names as for WriteString.
+bool WriteBytes(const std::string& path, const std::string& section, const std::string& key,
+                const std::string& bytes);
+
 // Removes every section of that name with all its keys; a missing file or section is left
 // as it is and counts as success.
 bool DeleteSection(const std::string& path, const std::string& section);
