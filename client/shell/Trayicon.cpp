@@ -28,6 +28,10 @@ std::uint32_t steadyMilliseconds()
 // registered with it.
 bool statusNotifierHostRegistered()
 {
+    // Without a session bus libdbus would launch one through a forked helper, every second;
+    // a desktop with such a tray host always has its bus address set.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
