@@ -6,6 +6,7 @@
 #include "client/core/model/IniFile.h"
 #include "client/shell/ClientWindows.h"
 #include "client/shell/MainFrame.h"
+#include "tests/support/QtWait.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
@@ -51,15 +52,7 @@ inline bool OnX11()
 // Runs the event loop until `done` holds or `ms` have passed; the last answer of `done`.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return WaitForEvents(done, ms);
 }
 
 // Lets posted events and repaints run.

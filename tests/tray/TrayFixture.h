@@ -4,6 +4,7 @@
 #include "client/app/FrameWindows.h"
 #include "client/core/model/IniFile.h"
 #include "client/shell/MainFrame.h"
+#include "tests/support/QtWait.h"
 
 #include "tests/support/TempFolder.h"
 
@@ -60,14 +61,7 @@ struct AppFirst
 // Runs the event loop until `done` holds, for at most `timeoutMs`.
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return WaitForEvents(done, timeoutMs);
 }
 
 // Runs what is already posted (and what that posts in turn).

@@ -1,4 +1,5 @@
 #include "WebFixture.h"
+#include "tests/support/QtWait.h"
 
 #include "client/api/LoginState.h"
 #include "client/app/AppMessageBox.h"
@@ -41,14 +42,7 @@ QApplication& app()
 
 bool WaitFor(const std::function<bool()>& done, int ms)
 {
-    for (int waited = 0; waited < ms; waited += 10) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (done())
-            return true;
-        QThread::msleep(10);
-    }
-    QCoreApplication::processEvents();
-    return done();
+    return WaitForEvents(done, ms);
 }
 
 QVariant Js(CWebPanel& panel, const QString& script)
