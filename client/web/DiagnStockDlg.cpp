@@ -11,7 +11,8 @@ CDiagnStockDlg::CDiagnStockDlg(IMainFrameAccess& frame, CImpIDispatch* bridge, Q
 {
     m_timer0.setSingleShot(true);
     m_timer0.setInterval(500);
-    connect(&m_timer0, &QTimer::timeout, this, [this] { LoadDiagnStock("600000"); });
+    connect(&m_timer0, &QTimer::timeout, this,
+            [this] { RunPageScript(ScriptCall("stockreload", {QStringLiteral("600000")})); });
 }
 
 void CDiagnStockDlg::Create(int networkFlag)
@@ -29,6 +30,8 @@ void CDiagnStockDlg::LoadDiagnStock(const std::string& text)
     const int space = value.indexOf(QLatin1Char(' '));
     if (space >= 0 && space < 6)
         return;
+    // A stock chosen before the default was shown stays; the default never replaces it.
+    m_timer0.stop();
     RunPageScript(ScriptCall("stockreload", {value.left(6)}));
 }
 

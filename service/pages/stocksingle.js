@@ -2,6 +2,10 @@
 // summary in plain words.
 var M = this.Meridex;
 var shown = null;
+// The code last asked for and its request number: replies may come back out of order, and
+// only the newest request may paint, so a slow earlier reply never replaces the user's choice.
+var wanted = null;
+var requests = 0;
 
 function figure(label, value, cls) {
   return M.el('div', { className: 'fig' }, [
@@ -85,15 +89,23 @@ function stockreload(code) {
     document.getElementById('summary').textContent = '请输入六位股票代码';
     return Promise.resolve(false);
   }
+  wanted = code;
+  var request = ++requests;
   var market = M.getJson('/soft/quotes?codes=i000001').then(function (r) { return (r.quotes || [])[0]; },
     function () { return null; });
   return Promise.all([M.getJson('/soft/quotes/intraday?code=' + code), market]).then(function (all) {
+    if (request !== requests) {
+      return false;
+    }
     if (all[0].code !== 200) {
       throw new Error('unknown');
     }
     paint(all[0], all[1]);
     return true;
   }).catch(function () {
+    if (request !== requests) {
+      return false;
+    }
     shown = null;
     document.getElementById('title').textContent = code;
     document.getElementById('summary').textContent = '没有找到这只股票';
@@ -121,8 +133,8 @@ function buildPage() {
   app.appendChild(M.el('div', { id: 'summary', className: 'summary' }));
   app.appendChild(M.el('div', { id: 'time', className: 'clock' }));
   setInterval(function () {
-    if (shown && document.visibilityState !== 'hidden') {
-      stockreload(shown.code);
+    if (shown && wanted && document.visibilityState !== 'hidden') {
+      stockreload(wanted);
     }
   }, 10000);
   if (!M.hosted()) {

@@ -147,6 +147,11 @@ TEST_F(WebTest, EveryCallReachesItsOperationInOrder)
     ASSERT_TRUE(WaitFor([&] { return records(model) == 0; }));
     EXPECT_FALSE(listHas(model.SelfStocks(), "600000"));
 
+    // The default stock first, so the choice below is the newest one on any machine.
+    ASSERT_TRUE(WaitFor([&] {
+        return Js(m_brief->DiagnStocks(), QStringLiteral("shown ? shown.code : ''")).toString() ==
+               QLatin1String("600000");
+    }));
     run("external.CB_DiagnStock('600519')");
     ASSERT_TRUE(WaitFor([&] { return m_brief->CurrentTab() == CBriefDlg::kDiagnStockTab; }));
     EXPECT_TRUE(WaitFor([&] {
@@ -262,6 +267,40 @@ TEST_F(WebTest, DiagnosisPageShowsItsDefaultStockOnceAndKeepsShortCodesOut)
     WaitFor([] { return false; }, 1200);
     EXPECT_EQ(diagn.CompletedLoads(), 2);
     EXPECT_NE(shown(), QLatin1String("600000"));
+}
+
+TEST_F(WebTest, DiagnosisPageKeepsTheNewestChoice)
+{
+    // A stock chosen right after the first load, before the default is due, is not replaced.
+    CreatePanel(1);
+    CDiagnStockDlg& diagn = m_brief->DiagnStocks();
+    QObject::connect(&diagn, &CWebPanel::LoadCompleted, &diagn, [&diagn](bool ok) {
+        if (ok)
+            diagn.LoadDiagnStock("600519");
+    });
+    auto shown = [&] { return Js(diagn, QStringLiteral("shown ? shown.code : ''")).toString(); };
+    ASSERT_TRUE(WaitFor([&] { return shown() == QLatin1String("600519"); }));
+    WaitFor([] { return false; }, 1200);
+    EXPECT_EQ(shown(), QLatin1String("600519"));
+
+    // Replies that come back out of order: the older request's reply paints nothing.
+    Js(diagn,
+       QStringLiteral(
+           "var realGet = Meridex.getJson; window.held = [];"
+           "Meridex.getJson = function (u) {"
+           "  var p = realGet(u);"
+           "  if (u.indexOf('code=000001') < 0) return p;"
+           "  return new Promise(function (done) { held.push(function () { p.then(done); }); });"
+           "};"
+           "window.older = 'pending';"
+           "stockreload('000001').then(function (v) { older = v; });"
+           "stockreload('600000');"));
+    ASSERT_TRUE(WaitFor([&] { return shown() == QLatin1String("600000"); }));
+    Js(diagn, QStringLiteral("held.forEach(function (f) { f(); })"));
+    ASSERT_TRUE(WaitFor([&] {
+        return Js(diagn, QStringLiteral("String(older)")).toString() == QLatin1String("false");
+    }));
+    EXPECT_EQ(shown(), QLatin1String("600000"));
 }
 
 TEST_F(WebTest, WatchListLoadCompletesALoginOnlyWhileAnAccessKeyIsHeld)
