@@ -5,6 +5,8 @@
 #  - memory: total PSS of the client and every process it started, 10 s after the pages have
 #    loaded, against bench_bare_panels showing the same three pages with Qt's defaults;
 #  - idle CPU over 60 s, logged in, against the bare program over the same time.
+# Each program is measured while the other is not running: the libraries both map would
+# otherwise be shared out between them and each one's PSS would come out smaller.
 # Usage: bench/client_figures.sh <build>/bin [runs]   (a Release build with the bench targets)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +22,9 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
+# -noreset: between two runs no client is connected, and a server that resets then refuses
+# the next run's first connection.
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
 XVFB_PID=$!
 for _ in $(seq 1 200); do
     [ -s "$WORK/display" ] && break
@@ -91,6 +95,22 @@ bare_run() { # prints pss_kib and leaves pid in $WORK/pid; needs a running servi
     echo "$pid" >"$WORK/pid"
 }
 
+bare_service() { # starts a service of its own for the bare program and prints its address
+    mkdir -p "$WORK/bare-data"
+    "$BIN/meridex-service" --port 0 --data "$WORK/bare-data" --clock 10:30 >"$WORK/bare-service.out" 2>/dev/null &
+    echo "$!" >"$WORK/bare-service.pid"
+    for _ in $(seq 1 300); do
+        grep -q 'listening on' "$WORK/bare-service.out" 2>/dev/null && break
+        sleep 0.1
+    done
+    sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$WORK/bare-service.out" | head -n1
+}
+
+stop() { # ends a process and waits for it
+    kill "$1" 2>/dev/null || true
+    for _ in $(seq 1 250); do kill -0 "$1" 2>/dev/null || break; sleep 0.02; done
+}
+
 idle_cpu() { # per cent of one core over 60 s
     local a b
     a=$(cpu_ticks "$1")
@@ -103,17 +123,19 @@ idle_cpu() { # per cent of one core over 60 s
 for r in $(seq 1 "$RUNS"); do
     client_run "$r" >>"$WORK/client"
     pid=$(cat "$WORK/pid")
-    base=$(sed -n 's/.*service: \(http[^ ]*\).*/\1/p' "$WORK/run$r.log" | head -n1)
-    [ -z "$base" ] && base=$(grep -o 'http://127.0.0.1:[0-9]*' "$WORK/demo$r/Set/Set.ini" | head -n1)
     if [ "$r" = 1 ]; then client_idle=$(idle_cpu "$pid"); fi
+    stop "$pid"
+    sleep 1
+done
+base=$(bare_service)
+for r in $(seq 1 "$RUNS"); do
     bare_run "$base" >>"$WORK/bare"
     bpid=$(cat "$WORK/pid")
     if [ "$r" = 1 ]; then bare_idle=$(idle_cpu "$bpid"); fi
-    kill "$bpid" 2>/dev/null; wait "$bpid" 2>/dev/null || true
-    kill "$pid" 2>/dev/null
-    for _ in $(seq 1 250); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
+    stop "$bpid"
     sleep 1
 done
+stop "$(cat "$WORK/bare-service.pid")"
 cat "$WORK/client" | sed 's/^/client run: shown_ms loggedin_ms pss_kib = /'
 cat "$WORK/bare" | sed 's/^/bare run: pss_kib = /'
 c_pss=$(awk '{print $3}' "$WORK/client" | median)

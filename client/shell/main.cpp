@@ -1,5 +1,6 @@
 #include "client/api/CurlGlobal.h"
 #include "client/shell/MERIDEXApp.h"
+#include "client/web/WebProfile.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     // Before any thread starts: the frame's workers use libcurl.
     CurlGlobal curl;
     ChooseDisplayPlatform(argc, argv);
+    ChooseWebRendering();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MERIDEX"));
     int rc = 0;

@@ -1,7 +1,26 @@
 #include "client/web/WebProfile.h"
 
 #include <QCoreApplication>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
+
+namespace {
+
+// Chromium's sandbox is off when the environment says so; only then may the zygote go.
+bool sandboxOff(const QByteArray& flags)
+{
+    return flags.contains("--no-sandbox") || qgetenv("QTWEBENGINE_DISABLE_SANDBOX") == "1";
+}
+
+} // namespace
+
+void ChooseWebRendering()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
+        !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        return;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
 
 QWebEngineProfile* SharedWebProfile()
 {
@@ -10,8 +29,12 @@ QWebEngineProfile* SharedWebProfile()
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         if (!flags.contains("--renderer-process-limit")) {
             flags += " --renderer-process-limit=1";
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
         }
+        // The zygote forks sandboxed renderers cheaply; without the sandbox it only holds
+        // memory, and the one renderer is started directly.
+        if (sandboxOff(flags) && !flags.contains("--no-zygote"))
+            flags += " --no-zygote";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
         auto* p = new QWebEngineProfile(QCoreApplication::instance());
         p->setHttpCacheType(QWebEngineProfile::NoCache);
         p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
