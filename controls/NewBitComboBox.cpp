@@ -1,6 +1,7 @@
 #include "controls/NewBitComboBox.h"
 
 #include "controls/BitListBox.h"
+#include "controls/SkinImage.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -54,6 +55,9 @@ void CNewBitComboBox::SetComboImages(const QString& left, const QString& right,
     m_left.Load(left);
     m_right.Load(right);
     m_middle.Load(middle);
+    m_leftDrawn = Skin::Keyed(m_left.Image());
+    m_rightDrawn = Skin::Keyed(m_right.Image());
+    m_middleDrawn = Skin::Keyed(m_middle.Image());
     if (!m_middle.IsEmpty() && m_middle.Height() != height()) {
         // Keep the bottom of the whole control (box and list) where the owner put it.
         m_listHeight += height() - m_middle.Height();
@@ -106,13 +110,13 @@ void CNewBitComboBox::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect r = rect();
     if (!m_left.IsEmpty())
-        painter.drawImage(QPoint(r.left(), r.top()), m_left.Image());
+        painter.drawImage(QPoint(r.left(), r.top()), m_leftDrawn);
     if (!m_right.IsEmpty())
-        painter.drawImage(QPoint(r.right() + 1 - m_right.Width(), r.top()), m_right.Image());
+        painter.drawImage(QPoint(r.right() + 1 - m_right.Width(), r.top()), m_rightDrawn);
     const int middleWidth = r.width() - m_left.Width() - m_right.Width();
     if (!m_middle.IsEmpty() && middleWidth > 0)
         painter.drawImage(QRect(r.left() + m_left.Width(), r.top(), middleWidth, m_middle.Height()),
-                          m_middle.Image());
+                          m_middleDrawn);
     // An editable box shows its text in its own edit field.
     if (isEditable())
         return;

@@ -3,6 +3,7 @@
 #include "controls/SRImage.h"
 
 #include <QComboBox>
+#include <QImage>
 
 class CBitListBox;
 
@@ -51,4 +52,9 @@ private:
     SRImage m_left;
     SRImage m_middle;
     SRImage m_right;
+    // The three pictures as drawn: the skin's transparent magenta left out, as in every other
+    // skinned picture, so the box's rounded ends show the window behind them.
+    QImage m_leftDrawn;
+    QImage m_middleDrawn;
+    QImage m_rightDrawn;
 };

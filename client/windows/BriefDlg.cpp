@@ -17,7 +17,9 @@
 
 namespace {
 const QColor kBackground(220, 240, 246);
-const QRect kTitleRect(122, 10, 28, 15);
+// The title starts where a two-character name would and may run on to the minimise button:
+// the product name is the executable's name, which does not fit two characters' width.
+const QRect kTitleRect(122, 10, 86, 15);
 } // namespace
 
 CBriefDlg::CBriefDlg(IMainFrameAccess& frame, CImpIDispatch* bridge, QWidget* parent)

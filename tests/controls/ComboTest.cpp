@@ -55,6 +55,21 @@ TEST_F(ComboTest, ClosedBoxIsPaintedFromItsThreeImages)
     EXPECT_EQ(kRight, img.pixel(99, 10));
 }
 
+TEST_F(ComboTest, MagentaOfTheEndsShowsTheWindowBehind)
+{
+    QImage rounded(8, 20, QImage::Format_RGB32);
+    rounded.fill(kLeft);
+    rounded.setPixel(0, 0, qRgb(255, 0, 255));
+    const QString roundedLeft = QString::fromStdString(SaveImage(rounded, folder.file("lr.bmp")));
+    CNewBitComboBox combo;
+    combo.Create(CNewBitComboBox::DropDownList, QRect(10, 10, 100, 200), &parent, 10090);
+    combo.SetComboImages(roundedLeft, right, middle);
+    const QImage img =
+        parent.grab(combo.geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(kGround, img.pixel(0, 0));
+    EXPECT_EQ(kLeft, img.pixel(1, 0));
+}
+
 TEST_F(ComboTest, NarrowComboDrawsNoMiddleAndMissingImagesStayUnpainted)
 {
     CNewBitComboBox narrow;

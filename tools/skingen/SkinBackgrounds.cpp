@@ -77,8 +77,8 @@ QImage MainPanel()
     QPainter p(&img);
     Begin(p);
     Banner(p, QRect(0, 0, 294, 36));
-    Logo(p, QRect(10, 7, 22, 22));
-    Text(p, QRect(38, 0, 80, 36), QStringLiteral("MERIDEX"), 12, QColor(214, 230, 246), true);
+    // The client draws the product title from x = 122 on; the logo sits just before it.
+    Logo(p, QRect(96, 7, 22, 22));
     // Pages sit at (3, 91), 287 x 388.
     p.fillRect(QRect(3, 90, 287, 389), Qt::white);
     p.fillRect(QRect(0, 90, 294, 1), kLine);
