@@ -4,7 +4,8 @@
 #    logged-in panel with its three pages loaded by auto-login (the watch list read);
 #  - memory: total PSS of the client and every process it started, 10 s after the pages have
 #    loaded, against bench_bare_panels showing the same three pages with Qt's defaults;
-#  - idle CPU over 60 s, logged in, against the bare program over the same time.
+#  - idle CPU over 60 s, logged in, against the bare program over the same time (the median of
+#    the first three runs of each).
 # Each program is measured while the other is not running: the libraries both map would
 # otherwise be shared out between them and each one's PSS would come out smaller.
 # Usage: bench/client_figures.sh <build>/bin [runs]   (a Release build with the bench targets)
@@ -119,11 +120,11 @@ idle_cpu() { # per cent of one core over 60 s
     awk -v d=$((b - a)) -v t="$TICK" 'BEGIN {printf "%.2f", d / t / 60 * 100}'
 }
 
-: >"$WORK/client" ; : >"$WORK/bare"
+: >"$WORK/client" ; : >"$WORK/bare" ; : >"$WORK/client-idle" ; : >"$WORK/bare-idle"
 for r in $(seq 1 "$RUNS"); do
     client_run "$r" >>"$WORK/client"
     pid=$(cat "$WORK/pid")
-    if [ "$r" = 1 ]; then client_idle=$(idle_cpu "$pid"); fi
+    if [ "$r" -le 3 ]; then idle_cpu "$pid" >>"$WORK/client-idle"; echo >>"$WORK/client-idle"; fi
     stop "$pid"
     sleep 1
 done
@@ -131,7 +132,7 @@ base=$(bare_service)
 for r in $(seq 1 "$RUNS"); do
     bare_run "$base" >>"$WORK/bare"
     bpid=$(cat "$WORK/pid")
-    if [ "$r" = 1 ]; then bare_idle=$(idle_cpu "$bpid"); fi
+    if [ "$r" -le 3 ]; then idle_cpu "$bpid" >>"$WORK/bare-idle"; echo >>"$WORK/bare-idle"; fi
     stop "$bpid"
     sleep 1
 done
@@ -143,4 +144,5 @@ b_pss=$(median <"$WORK/bare")
 echo "start-up to the login dialog: median $(awk '{print $1}' "$WORK/client" | median) ms"
 echo "start-up to the logged-in panel with three pages: median $(awk '{print $2}' "$WORK/client" | median) ms"
 awk -v c="$c_pss" -v b="$b_pss" 'BEGIN {printf "memory: client %.1f MiB, bare three pages %.1f MiB, ratio %.2f\n", c / 1024, b / 1024, c / b}'
-echo "idle CPU over 60 s: client ${client_idle} %, bare three pages ${bare_idle} % of one core"
+echo "idle CPU over 60 s (runs: client $(tr '\n' ' ' <"$WORK/client-idle"); bare $(tr '\n' ' ' <"$WORK/bare-idle"))"
+echo "idle CPU over 60 s: client $(median <"$WORK/client-idle") %, bare three pages $(median <"$WORK/bare-idle") % of one core"
