@@ -151,6 +151,30 @@ TEST_F(WebTest, PageOfAnotherOriginGetsNoBridge)
     EXPECT_EQ(Js(star, QStringLiteral("login.key")).toString(), QLatin1String("none"));
 }
 
+TEST_F(WebTest, SubframesGetNeitherTheBridgeNorTheChannel)
+{
+    LoadAllPages();
+    CStarStocksDlg& star = m_brief->StarStocks();
+    ASSERT_EQ(Js(star, QStringLiteral("typeof qt")).toString(), QLatin1String("object"));
+    // A frame of another origin (a data: document is opaque) and one of the page's own origin
+    // each tell their parent what they can reach once the channel would have been set up.
+    Js(star, QStringLiteral(
+                 "window.seen = [];"
+                 "window.addEventListener('message', function (e) { seen.push(String(e.data)); });"
+                 "var probe = '<script>setTimeout(function () { parent.postMessage((typeof qt) + "
+                 "\\' \\' + (typeof external.CB_IsOurCustomBrowser), \\'*\\') }, 500)"
+                 "<\\/script>';"
+                 "var a = document.createElement('iframe');"
+                 "a.src = 'data:text/html,' + encodeURIComponent(probe);"
+                 "document.body.appendChild(a);"
+                 "var b = document.createElement('iframe');"
+                 "b.srcdoc = probe;"
+                 "document.body.appendChild(b);"));
+    ASSERT_TRUE(WaitFor([&] { return Js(star, QStringLiteral("seen.length")).toInt() == 2; }));
+    EXPECT_EQ(Js(star, QStringLiteral("seen.join('|')")).toString(),
+              QLatin1String("undefined undefined|undefined undefined"));
+}
+
 TEST_F(WebTest, WithoutServiceThePanelsShowPicturesAndReloadOnceItIsBack)
 {
     const std::string base = m_service->base();
