@@ -5,7 +5,6 @@
 #include "client/web/BrowserPage.h"
 #include "client/web/ImpIDispatch.h"
 #include "client/web/SelfStocksDlg.h"
-#include "client/web/WebProfile.h"
 #include "client/windows/BriefDlg.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/web/TestFrame.h"
@@ -100,7 +99,6 @@ int main()
     int argc = 1;
     char name[] = "bench_web_refresh";
     char* argv[] = {name, nullptr};
-    ChooseWebRendering();
     QApplication app(argc, argv);
 
     ServiceProcess service;

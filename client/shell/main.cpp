@@ -1,6 +1,5 @@
 #include "client/api/CurlGlobal.h"
 #include "client/shell/MERIDEXApp.h"
-#include "client/web/WebProfile.h"
 
 #include <QApplication>
 
@@ -11,7 +10,6 @@ int main(int argc, char** argv)
     // Before any thread starts: the frame's workers use libcurl.
     CurlGlobal curl;
     ChooseDisplayPlatform(argc, argv);
-    ChooseWebRendering();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MERIDEX"));
     int rc = 0;

@@ -11,8 +11,7 @@ CDiagnStockDlg::CDiagnStockDlg(IMainFrameAccess& frame, CImpIDispatch* bridge, Q
 {
     m_timer0.setSingleShot(true);
     m_timer0.setInterval(500);
-    connect(&m_timer0, &QTimer::timeout, this,
-            [this] { RunPageScript(ScriptCall("stockreload", {QStringLiteral("600000")})); });
+    connect(&m_timer0, &QTimer::timeout, this, [this] { showStock(QStringLiteral("600000")); });
 }
 
 void CDiagnStockDlg::Create(int networkFlag)
@@ -32,7 +31,12 @@ void CDiagnStockDlg::LoadDiagnStock(const std::string& text)
         return;
     // A stock chosen before the default was shown stays; the default never replaces it.
     m_timer0.stop();
-    RunPageScript(ScriptCall("stockreload", {value.left(6)}));
+    showStock(value.left(6));
+}
+
+void CDiagnStockDlg::showStock(const QString& code)
+{
+    RunPageScript(ScriptCall("stockreload", {code}));
 }
 
 void CDiagnStockDlg::onLoadCompleted()

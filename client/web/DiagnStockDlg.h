@@ -22,6 +22,8 @@ protected:
     void onLoadCompleted() override;
 
 private:
+    void showStock(const QString& code);
+
     QTimer m_timer0;
     int m_nLoads = 0;
 };

@@ -12,9 +12,10 @@ bool sandboxOff(const QByteArray& flags)
     return flags.contains("--no-sandbox") || qgetenv("QTWEBENGINE_DISABLE_SANDBOX") == "1";
 }
 
-} // namespace
-
-void ChooseWebRendering()
+// Qt Quick's software renderer composes the panels' pictures: no OpenGL stack and buffers held
+// in the process for three small pages. A renderer the user chose is kept. Read when the first
+// view makes its window, which comes after the profile.
+void chooseWebRendering()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
         !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
@@ -22,9 +23,12 @@ void ChooseWebRendering()
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+} // namespace
+
 QWebEngineProfile* SharedWebProfile()
 {
     static QWebEngineProfile* profile = [] {
+        chooseWebRendering();
         // Read by the browser when its first profile is made.
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         if (!flags.contains("--renderer-process-limit")) {

@@ -133,7 +133,7 @@ function buildPage() {
   app.appendChild(M.el('div', { id: 'summary', className: 'summary' }));
   app.appendChild(M.el('div', { id: 'time', className: 'clock' }));
   setInterval(function () {
-    if (shown && wanted && document.visibilityState !== 'hidden') {
+    if (shown && document.visibilityState !== 'hidden') {
       stockreload(wanted);
     }
   }, 10000);

@@ -6,7 +6,6 @@
 #include "client/core/model/IniFile.h"
 #include "client/shell/ClientWindows.h"
 #include "client/shell/MainFrame.h"
-#include "client/web/WebProfile.h"
 #include "tests/support/QtWait.h"
 #include "tests/support/TempFolder.h"
 
@@ -37,7 +36,6 @@ inline QApplication& AlertTestApp()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     static QApplication* app = [] {
-        ChooseWebRendering();
         auto* a = new QApplication(argc, argv);
         if (const char* source = std::getenv("MERIDEX_SOURCE_DIR"))
             std::filesystem::current_path(source);

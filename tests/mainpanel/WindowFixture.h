@@ -3,7 +3,6 @@
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
 #include "client/core/model/IniFile.h"
-#include "client/web/WebProfile.h"
 
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TempFolder.h"
@@ -37,7 +36,6 @@ inline QApplication& WindowTestApp()
         if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        ChooseWebRendering();
         return new QApplication(argc, argv);
     }();
     return *app;

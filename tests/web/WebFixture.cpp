@@ -9,7 +9,6 @@
 #include "client/web/DiagnStockDlg.h"
 #include "client/web/SelfStocksDlg.h"
 #include "client/web/StarStocksDlg.h"
-#include "client/web/WebProfile.h"
 
 #include <QApplication>
 #include <QThread>
@@ -35,10 +34,7 @@ QApplication& app()
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-    static QApplication* instance = [] {
-        ChooseWebRendering();
-        return new QApplication(argc, argv);
-    }();
+    static QApplication* instance = new QApplication(argc, argv);
     return *instance;
 }
 
