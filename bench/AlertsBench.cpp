@@ -1,8 +1,8 @@
 // Quote intake and alert evaluation with a full watch list: 290 entries, a record each,
 // alert conditions on every second one. One iteration is one whole refresh of the page.
+#include "base/ini/IniFile.h"
 #include "client/core/alerts/MainFrameModel.h"
 #include "tests/support/SilentFrame.h"
-#include "client/core/model/IniFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // One refresh of a full watch list through the real watch-list page: from
 // "sendrefreshrequest()" to the 290th quote line handled by the model, against the same 290
 // lines handed straight to RefreshSelfStockInfo. Median of 20 each.
-#include "client/core/model/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "client/web/BrowserPage.h"
 #include "client/web/ImpIDispatch.h"
 #include "client/web/SelfStocksDlg.h"

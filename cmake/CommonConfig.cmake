@@ -23,7 +23,7 @@ if(MERIDEX_FUZZ)
 endif()
 
 # Layers are enforced by what a target can include: each target sees, under the paths
-# written in the sources ("client/core/model/IniFile.h"), only its own folder and the
+# written in the sources ("base/ini/IniFile.h"), only its own folder and the
 # folders of the libraries it links. The build tree holds one include root per target
 # with a link to the target's folder.
 function(meridex_expose target scope)

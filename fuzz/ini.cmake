@@ -1,1 +1,1 @@
-meridex_fuzzer(fuzz_ini SOURCES ini_fuzzer.cpp LIBS meridex_model)
+meridex_fuzzer(fuzz_ini SOURCES ini_fuzzer.cpp LIBS meridex_base)

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the settings-file reader and to an edit of the same text.
-#include "client/core/model/IniText.h"
+#include "base/ini/IniText.h"
 
 #include <cstddef>
 #include <cstdint>

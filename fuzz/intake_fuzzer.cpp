@@ -1,7 +1,7 @@
 // Feeds arbitrary quote lines to the intake and the alert rules of a small watch list.
+#include "base/ini/IniFile.h"
 #include "client/core/alerts/MainFrameModel.h"
 #include "tests/support/SilentFrame.h"
-#include "client/core/model/IniFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "service/PasswordHash.h"
 #include "service/WebService.h"
 
-#include "client/core/model/LocalText.h"
+#include "base/text/LocalText.h"
 
 #include <httplib.h>
 

@@ -1,7 +1,7 @@
 #include "service/HttpHelpers.h"
 
-#include "client/core/model/AtomicFile.h"
-#include "client/core/model/LocalText.h"
+#include "base/files/AtomicFile.h"
+#include "base/text/LocalText.h"
 
 #include <httplib.h>
 #include <json/writer.h>

@@ -1,6 +1,6 @@
 #include "service/ListSigner.h"
 
-#include "client/core/model/AtomicFile.h"
+#include "base/files/AtomicFile.h"
 
 #include <memory>
 #include <openssl/evp.h>

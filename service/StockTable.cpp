@@ -1,6 +1,6 @@
 #include "service/StockTable.h"
 
-#include "client/core/model/AtomicFile.h"
+#include "base/files/AtomicFile.h"
 
 #include <sqlite3.h>
 

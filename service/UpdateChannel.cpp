@@ -1,8 +1,8 @@
 #include "service/UpdateChannel.h"
 
-#include "client/core/model/AtomicFile.h"
-#include "client/core/model/IniText.h"
-#include "client/core/model/LocalText.h"
+#include "base/files/AtomicFile.h"
+#include "base/ini/IniText.h"
+#include "base/text/LocalText.h"
 #include "service/PasswordHash.h"
 
 namespace UpdateChannel {

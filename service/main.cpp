@@ -1,5 +1,5 @@
-#include "client/core/model/AtomicFile.h"
-#include "client/core/model/ProgramFolder.h"
+#include "base/files/AtomicFile.h"
+#include "base/files/ProgramFolder.h"
 #include "service/ListSigner.h"
 #include "service/ServiceOptions.h"
 #include "service/WebService.h"

@@ -1,6 +1,6 @@
 #include "updater/PacketFile.h"
 
-#include "client/core/model/AtomicFile.h"
+#include "base/files/AtomicFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/api/HttpExchange.h"
+#include "base/http/HttpExchange.h"
 
 #include <atomic>
 #include <cstddef>

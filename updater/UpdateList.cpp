@@ -1,6 +1,6 @@
 #include "updater/UpdateList.h"
 
-#include "client/core/model/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "updater/UpdateHelpers.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "client/api/CurlGlobal.h"
-#include "client/core/model/ProgramFolder.h"
+#include "base/files/ProgramFolder.h"
+#include "base/http/CurlGlobal.h"
 #include "updater/UpdateDlg.h"
 
 #include <QApplication>

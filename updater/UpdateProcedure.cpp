@@ -1,7 +1,7 @@
 #include "updater/UpdateProcedure.h"
 
-#include "client/core/model/AtomicFile.h"
-#include "client/core/model/IniFile.h"
+#include "base/files/AtomicFile.h"
+#include "base/ini/IniFile.h"
 #include "platform/disk/DiskSpace.h"
 #include "platform/process/ProcessList.h"
 #include "platform/process/ProgramStarter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/http/HttpExchange.h"
 #include "client/api/ApiContext.h"
-#include "client/api/HttpExchange.h"
 
 // Agents the service expects: "my brower" for plain calls, "session" for the two calls that
 // carry the session cookie.

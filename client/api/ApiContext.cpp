@@ -1,7 +1,7 @@
 #include "client/api/ApiContext.h"
 
-#include "client/core/model/IniFile.h"
-#include "client/core/model/ProgramFolder.h"
+#include "base/files/ProgramFolder.h"
+#include "base/ini/IniFile.h"
 
 std::string ApiContext::apiBaseUrl() const
 {

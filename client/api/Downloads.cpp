@@ -1,8 +1,8 @@
 #include "client/api/Downloads.h"
 
-#include "client/api/HttpExchange.h"
-#include "client/core/model/AtomicFile.h"
-#include "client/core/model/IniFile.h"
+#include "base/files/AtomicFile.h"
+#include "base/http/HttpExchange.h"
+#include "base/ini/IniFile.h"
 
 #include <cstdio>
 #include <cstring>

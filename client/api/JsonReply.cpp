@@ -1,6 +1,6 @@
 #include "client/api/JsonReply.h"
 
-#include "client/core/model/LocalText.h"
+#include "base/text/LocalText.h"
 
 #include <exception>
 #include <json/json.h>

@@ -1,10 +1,10 @@
 #include "client/api/LoginApi.h"
 
+#include "base/files/AtomicFile.h"
+#include "base/text/LocalText.h"
 #include "client/api/ApiCall.h"
 #include "client/api/LoginState.h"
 #include "client/api/Replies.h"
-#include "client/core/model/AtomicFile.h"
-#include "client/core/model/LocalText.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 #include "client/api/UsageLog.h"
 
+#include "base/text/LocalText.h"
 #include "client/api/ApiCall.h"
 #include "client/api/LoginState.h"
-#include "client/core/model/LocalText.h"
 #include "platform/SystemProbe.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "client/api/VersionCheck.h"
 
-#include "client/api/HttpExchange.h"
-#include "client/core/model/IniFile.h"
+#include "base/http/HttpExchange.h"
+#include "base/ini/IniFile.h"
 
 #include <cstdlib>
 #include <locale.h>

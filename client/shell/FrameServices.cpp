@@ -1,11 +1,11 @@
 #include "client/shell/FrameServices.h"
 
+#include "base/ini/IniFile.h"
 #include "client/adapters/PlatformAlertSound.h"
 #include "client/api/Downloads.h"
 #include "client/api/ServerCheck.h"
 #include "client/api/UsageLog.h"
 #include "client/api/WatchListApi.h"
-#include "client/core/model/IniFile.h"
 
 #include <QGuiApplication>
 #include <QScreen>

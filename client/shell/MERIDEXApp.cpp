@@ -1,14 +1,14 @@
 #include "client/shell/MERIDEXApp.h"
 
+#include "base/files/ProgramFolder.h"
+#include "base/ini/IniFile.h"
 #include "client/api/VersionCheck.h"
 #include "client/app/AppMessageBox.h"
-#include "client/core/model/IniFile.h"
-#include "client/core/model/ProgramFolder.h"
 #include "client/shell/ClientWindows.h"
 #include "client/shell/MainFrame.h"
 #include "client/shell/SignalExit.h"
-#include "client/web/ImpIDispatch.h"
 #include "client/shell/ToggleChannel.h"
+#include "client/web/ImpIDispatch.h"
 #include "platform/process/ProcessList.h"
 #include "platform/process/ProgramStarter.h"
 

@@ -1,8 +1,8 @@
 #include "client/shell/MainFrame.h"
 
+#include "base/ini/IniFile.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
-#include "client/core/model/IniFile.h"
 #include "client/core/model/WatchList.h"
 #include "client/shell/WorkerWatchListServer.h"
 

@@ -1,4 +1,4 @@
-#include "client/api/CurlGlobal.h"
+#include "base/http/CurlGlobal.h"
 #include "client/shell/MERIDEXApp.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "client/web/SelfStocksDlg.h"
 
+#include "base/ini/IniFile.h"
 #include "client/api/ServerCheck.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
 #include "client/app/FrameWindows.h"
-#include "client/core/model/IniFile.h"
 #include "client/web/PageScript.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "client/web/WebPanel.h"
 
+#include "base/ini/IniFile.h"
 #include "client/app/FrameEvent.h"
 #include "client/app/FrameWindows.h"
-#include "client/core/model/IniFile.h"
 #include "client/web/BridgeEndpoint.h"
 #include "client/web/BrowserPage.h"
 #include "client/web/BrowserView.h"

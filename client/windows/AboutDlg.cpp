@@ -1,6 +1,6 @@
 #include "client/windows/AboutDlg.h"
 
-#include "client/core/model/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "controls/ImgBut.h"
 
 #include <QDesktopServices>

@@ -1,8 +1,8 @@
 #include "client/windows/BriefDlg.h"
 
+#include "base/ini/IniFile.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
-#include "client/core/model/IniFile.h"
 #include "client/web/ImpIDispatch.h"
 #include "client/windows/LoginDlg.h"
 #include "client/windows/StockSearch.h"

@@ -1,12 +1,12 @@
 // The main panel's account menu, the end of a login and the watch-list synchronisation.
 #include "client/windows/BriefDlg.h"
 
+#include "base/ini/IniFile.h"
 #include "client/api/ApiContext.h"
 #include "client/api/LoginState.h"
 #include "client/api/WatchListApi.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
-#include "client/core/model/IniFile.h"
 #include "client/web/StarStocksDlg.h"
 #include "client/windows/LoginDlg.h"
 #include "client/windows/WindowShape.h"

@@ -1,10 +1,10 @@
 #include "client/windows/LoginDlg.h"
 
+#include "base/ini/IniFile.h"
 #include "client/api/LoginApi.h"
 #include "client/api/LoginState.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
-#include "client/core/model/IniFile.h"
 #include "client/core/model/SavedLogin.h"
 #include "client/windows/WindowShape.h"
 #include "controls/PictureEx.h"

@@ -1,7 +1,7 @@
 #include "client/windows/SetDlg.h"
 
+#include "base/ini/IniFile.h"
 #include "client/app/FrameEvent.h"
-#include "client/core/model/IniFile.h"
 #include "controls/ImgBut.h"
 #include "controls/NewBitComboBox.h"
 #include "platform/autostart/Autostart.h"

@@ -1,8 +1,8 @@
 #include "client/windows/SuspendDlg.h"
 
+#include "base/ini/IniFile.h"
+#include "base/text/DecimalText.h"
 #include "client/app/FrameEvent.h"
-#include "client/core/model/DecimalText.h"
-#include "client/core/model/IniFile.h"
 #include "client/windows/SuspendSetDlg.h"
 #include "client/windows/TextDlg.h"
 #include "client/windows/WindowDrag.h"

@@ -1,9 +1,9 @@
 #include "client/windows/WarnSetDlg.h"
 
+#include "base/ini/IniFile.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
 #include "client/core/alerts/MainFrameModel.h"
-#include "client/core/model/IniFile.h"
 #include "client/windows/WindowDrag.h"
 #include "client/windows/WindowShape.h"
 #include "controls/SkinImage.h"

@@ -1,6 +1,6 @@
 #include "platform/autostart/Autostart.h"
 
-#include "client/core/model/AtomicFile.h"
+#include "base/files/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "tests/support/RecordingPorts.h"
 
+#include "base/ini/IniFile.h"
 #include "client/core/alerts/AlertRules.h"
-#include "client/core/model/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/support/RecordingPorts.h"
 
-#include "client/core/model/IniFile.h"
+#include "base/ini/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/ini/IniFile.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
 #include "client/app/FrameWindows.h"
-#include "client/core/model/IniFile.h"
 #include "client/shell/ClientWindows.h"
 #include "client/shell/MainFrame.h"
 #include "tests/support/QtWait.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "tests/support/TestHttpServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestHttpServer.h"
 
+#include "base/http/CookieStore.h"
+#include "base/ini/IniFile.h"
 #include "client/api/ApiContext.h"
-#include "client/api/CookieStore.h"
 #include "client/api/LoginState.h"
-#include "client/core/model/IniFile.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "ApiTestFixture.h"
 
+#include "base/files/AtomicFile.h"
 #include "client/api/Downloads.h"
 #include "client/api/VersionCheck.h"
-#include "client/core/model/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

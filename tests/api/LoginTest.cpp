@@ -1,8 +1,8 @@
 #include "ApiTestFixture.h"
 
+#include "base/files/AtomicFile.h"
+#include "base/text/LocalText.h"
 #include "client/api/LoginApi.h"
-#include "client/core/model/AtomicFile.h"
-#include "client/core/model/LocalText.h"
 
 #include <fstream>
 

@@ -1,7 +1,7 @@
 #include "ApiTestFixture.h"
 
+#include "base/text/LocalText.h"
 #include "client/api/UsageLog.h"
-#include "client/core/model/LocalText.h"
 
 #include <atomic>
 #include <poll.h>

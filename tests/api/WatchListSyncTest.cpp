@@ -1,8 +1,8 @@
 // The watch-list operations of the main frame's model wired to the real server calls.
 #include "ApiTestFixture.h"
 
+#include "base/ini/IniFile.h"
 #include "client/adapters/ApiWatchListServer.h"
-#include "client/core/model/IniFile.h"
 #include "tests/support/RecordingPorts.h"
 
 namespace {

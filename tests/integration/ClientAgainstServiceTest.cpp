@@ -2,16 +2,16 @@
 // fresh checkout does end to end, without windows.
 #include "tests/support/ServiceProcess.h"
 
-#include "client/api/ApiContext.h"
+#include "base/http/CookieStore.h"
+#include "base/ini/IniFile.h"
 #include "client/adapters/ApiWatchListServer.h"
-#include "client/api/CookieStore.h"
+#include "client/api/ApiContext.h"
 #include "client/api/Downloads.h"
 #include "client/api/LoginApi.h"
 #include "client/api/LoginState.h"
 #include "client/api/ServerCheck.h"
 #include "client/api/VersionCheck.h"
 #include "client/api/WatchListApi.h"
-#include "client/core/model/IniFile.h"
 #include "tests/support/RecordingPorts.h"
 
 #include <filesystem>

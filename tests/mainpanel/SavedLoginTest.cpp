@@ -1,6 +1,6 @@
 #include "client/core/model/SavedLogin.h"
-#include "client/core/model/AtomicFile.h"
-#include "client/core/model/IniFile.h"
+#include "base/files/AtomicFile.h"
+#include "base/ini/IniFile.h"
 
 #include "tests/support/TempFolder.h"
 

@@ -1,5 +1,5 @@
 #include "client/core/model/StockLookup.h"
-#include "client/core/model/AtomicFile.h"
+#include "base/files/AtomicFile.h"
 
 #include "tests/support/TempFolder.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/ini/IniFile.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
-#include "client/core/model/IniFile.h"
 
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TempFolder.h"

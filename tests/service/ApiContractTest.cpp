@@ -1,6 +1,6 @@
 #include "ServiceTestUtil.h"
 
-#include "client/core/model/LocalText.h"
+#include "base/text/LocalText.h"
 
 #include <gtest/gtest.h>
 

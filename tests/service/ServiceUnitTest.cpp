@@ -1,6 +1,6 @@
 #include "tests/support/TempFolder.h"
 
-#include "client/core/model/AtomicFile.h"
+#include "base/files/AtomicFile.h"
 #include "service/CaptchaImage.h"
 #include "service/HttpHelpers.h"
 #include "service/StockTable.h"

@@ -1,6 +1,6 @@
 #include "ClientProcess.h"
 
-#include "client/core/model/IniFile.h"
+#include "base/ini/IniFile.h"
 
 #include <csignal>
 #include <fcntl.h>

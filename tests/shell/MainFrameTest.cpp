@@ -1,6 +1,6 @@
 #include "FrameFixture.h"
 
-#include "client/core/model/IniFile.h"
+#include "base/ini/IniFile.h"
 
 #include <QKeyEvent>
 #include <QPointer>

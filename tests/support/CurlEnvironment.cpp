@@ -1,5 +1,5 @@
 // libcurl's global set-up for the whole test run, as a program's main() does it.
-#include "client/api/CurlGlobal.h"
+#include "base/http/CurlGlobal.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/ini/IniFile.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameWindows.h"
-#include "client/core/model/IniFile.h"
 #include "client/shell/MainFrame.h"
 #include "tests/support/QtWait.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/core/model/IniFile.h"
-#include "client/core/model/LocalText.h"
+#include "base/ini/IniFile.h"
+#include "base/text/LocalText.h"
 #include "platform/disk/DiskSpace.h"
 #include "platform/process/ProcessList.h"
 #include "tests/support/TempFolder.h"

@@ -1,10 +1,10 @@
 #include "WebFixture.h"
 #include "tests/support/QtWait.h"
 
+#include "base/ini/IniFile.h"
 #include "client/api/LoginState.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
-#include "client/core/model/IniFile.h"
 #include "client/web/BrowserPage.h"
 #include "client/web/DiagnStockDlg.h"
 #include "client/web/SelfStocksDlg.h"

@@ -1,10 +1,10 @@
 // The page bridge and the panels' script calls, with the service's real pages.
 #include "WebFixture.h"
 
+#include "base/ini/IniFile.h"
 #include "client/api/LoginApi.h"
 #include "client/api/LoginState.h"
 #include "client/app/FrameEvent.h"
-#include "client/core/model/IniFile.h"
 #include "client/web/BrowserPage.h"
 #include "client/web/DiagnStockDlg.h"
 #include "client/web/PageScript.h"

@@ -3,7 +3,7 @@
 //   controls-demo --shot <file>   also saves a screenshot of the screen area and quits
 #include "tools/controls-demo/SkinPanel.h"
 
-#include "client/core/model/ProgramFolder.h"
+#include "base/files/ProgramFolder.h"
 #include "controls/FontCtrl.h"
 #include "controls/ImgBut.h"
 #include "controls/LinkFontCtrl.h"

@@ -1,7 +1,7 @@
 #include "client/core/alerts/AlertRules.h"
 
+#include "base/text/DecimalText.h"
 #include "client/core/alerts/AlertRecords.h"
-#include "client/core/model/DecimalText.h"
 
 #include <cstdio>
 #include <string_view>

@@ -1,9 +1,9 @@
 // Quote intake and the alert rules of the records.
 #include "client/core/alerts/MainFrameModel.h"
 
+#include "base/ini/IniFile.h"
+#include "base/text/DecimalText.h"
 #include "client/core/alerts/AlertRules.h"
-#include "client/core/model/DecimalText.h"
-#include "client/core/model/IniFile.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "client/core/alerts/MainFrameModel.h"
 
-#include "client/core/model/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "client/core/model/WatchList.h"
 
 #include <algorithm>

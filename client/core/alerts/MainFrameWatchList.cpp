@@ -1,7 +1,7 @@
 // Adding and deleting watch-list entries.
 #include "client/core/alerts/MainFrameModel.h"
 
-#include "client/core/model/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "client/core/model/WatchList.h"
 
 #include <algorithm>

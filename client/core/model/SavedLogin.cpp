@@ -1,7 +1,7 @@
 #include "client/core/model/SavedLogin.h"
 
-#include "client/core/model/IniFile.h"
-#include "client/core/model/LocalText.h"
+#include "base/ini/IniFile.h"
+#include "base/text/LocalText.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "client/core/model/WatchList.h"
 
-#include "client/core/model/LocalText.h"
+#include "base/text/LocalText.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "client/api/CurlGlobal.h"
+#include "base/http/CurlGlobal.h"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "client/core/model/AtomicFile.h"
+#include "base/files/AtomicFile.h"
 
 #include <cerrno>
 #include <climits>

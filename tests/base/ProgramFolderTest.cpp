@@ -1,4 +1,4 @@
-#include "client/core/model/ProgramFolder.h"
+#include "base/files/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "client/core/model/IniFile.h"
+#include "base/ini/IniFile.h"
 
-#include "client/core/model/AtomicFile.h"
-#include "client/core/model/IniText.h"
-#include "client/core/model/LocalText.h"
+#include "base/files/AtomicFile.h"
+#include "base/ini/IniText.h"
+#include "base/text/LocalText.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "client/core/model/DecimalText.h"
+#include "base/text/DecimalText.h"
 
 #include <clocale>
 #include <cstdint>

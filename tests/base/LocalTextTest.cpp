@@ -1,4 +1,4 @@
-#include "client/core/model/LocalText.h"
+#include "base/text/LocalText.h"
 
 #include <gtest/gtest.h>
 

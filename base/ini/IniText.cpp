@@ -1,4 +1,4 @@
-#include "client/core/model/IniText.h"
+#include "base/ini/IniText.h"
 
 namespace {
 

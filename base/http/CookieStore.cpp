@@ -1,4 +1,4 @@
-#include "client/api/CookieStore.h"
+#include "base/http/CookieStore.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -1,7 +1,7 @@
-#include "client/api/HttpExchange.h"
+#include "base/http/HttpExchange.h"
 
-#include "client/api/CookieStore.h"
-#include "client/core/model/AtomicFile.h"
+#include "base/files/AtomicFile.h"
+#include "base/http/CookieStore.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "client/core/model/IniFile.h"
-#include "client/core/model/AtomicFile.h"
-#include "client/core/model/LocalText.h"
+#include "base/ini/IniFile.h"
+#include "base/files/AtomicFile.h"
+#include "base/text/LocalText.h"
 
 #include "tests/support/TempFolder.h"
 
