@@ -2,6 +2,7 @@
 // service, with a stand-in for the client that is running when Update starts.
 #include "UpdateFixture.h"
 
+#include "tests/support/OwnDisplay.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/UniqueName.h"
 #include "platform/process/ProcessList.h"
@@ -78,6 +79,10 @@ TEST(UpdateEndToEndTest, UpdatesARunningClientFromTheLocalService)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    // The box is answered with a key on a display of the test's own: on a shared one another
+    // test's box of the same caption could take it.
+    OwnDisplay display;
+    ASSERT_EQ(display.error(), "");
     ServiceProcess service({"--latest-version", "2.11"});
     ASSERT_TRUE(service.running());
 

@@ -17,10 +17,12 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 
 #include <csignal>
+#include <map>
 
 namespace {
 
@@ -220,7 +222,7 @@ TEST_F(WebTest, SubframesGetNeitherTheBridgeNorTheChannel)
                  "c.src = location.origin + '/about/kefu.html';"
                  "document.body.appendChild(c);"));
     ASSERT_TRUE(WaitFor([&] { return !Js(star, QStringLiteral("framed")).toString().isEmpty(); }));
-    EXPECT_EQ(Js(star, QStringLiteral("framed")).toString(), QLatin1String("undefined undefined"));
+    EXPECT_EQ(Js(star, QStringLiteral("framed")).toString().toStdString(), "undefined undefined");
 }
 
 TEST_F(WebTest, WithoutServiceThePanelsShowPicturesAndReloadOnceItIsBack)
@@ -295,15 +297,35 @@ TEST_F(WebTest, FailedLoadCountsAsNoNetworkAndReportsNothing)
 TEST_F(WebTest, PanelsReloadWhenTheRendererDies)
 {
     LoadAllPages();
-    const qint64 pid = m_brief->SelfStocks().Page().renderProcessPid();
+    const std::vector<CWebPanel*> panels = Panels();
+    const qint64 pid = panels[0]->Page().renderProcessPid();
     ASSERT_GT(pid, 0);
     // One renderer for the three panels.
-    EXPECT_EQ(m_brief->StarStocks().Page().renderProcessPid(), pid);
-    EXPECT_EQ(m_brief->DiagnStocks().Page().renderProcessPid(), pid);
+    for (CWebPanel* panel : panels)
+        EXPECT_EQ(panel->Page().renderProcessPid(), pid);
+    // Each panel's loads count from the moment it learns that the renderer is gone; what
+    // happened to a load under way before then says nothing about the reload.
+    std::map<CWebPanel*, int> loadsWhenGone;
+    QStringList seen;
+    for (CWebPanel* panel : panels) {
+        QObject::connect(&panel->Page(), &QWebEnginePage::renderProcessTerminated, panel,
+                         [&, panel] { loadsWhenGone.emplace(panel, Loads(*panel)); });
+        QObject::connect(&panel->Page(), &QWebEnginePage::loadingChanged, panel,
+                         [&seen](const QWebEngineLoadingInfo& info) {
+                             seen << QStringLiteral("%1 %2 %3")
+                                         .arg(info.url().fileName())
+                                         .arg(int(info.status()))
+                                         .arg(info.errorString());
+                         });
+    }
     ::kill(static_cast<pid_t>(pid), SIGKILL);
-    EXPECT_TRUE(WaitLoaded(m_brief->SelfStocks(), 1));
-    EXPECT_TRUE(WaitLoaded(m_brief->StarStocks(), 1));
-    EXPECT_TRUE(WaitLoaded(m_brief->DiagnStocks(), 1));
+    ASSERT_TRUE(WaitFor([&] { return loadsWhenGone.size() == panels.size(); }));
+    for (CWebPanel* panel : panels) {
+        EXPECT_TRUE(WaitLoaded(*panel, loadsWhenGone[panel]))
+            << seen.join(QLatin1String(", ")).toStdString();
+        EXPECT_GT(panel->Page().renderProcessPid(), 0);
+        EXPECT_NE(panel->Page().renderProcessPid(), pid);
+    }
     EXPECT_TRUE(WaitFor([&] {
         return Js(m_brief->SelfStocks(), QStringLiteral("typeof external.CB_RefreshSelfStockInfo"))
                    .toString() == QLatin1String("function");

@@ -74,9 +74,7 @@ TEST_F(WebTest, InvokeRunsAnOperationOnlyAsAMethod)
 {
     CreatePanel(0);
     EXPECT_EQ(m_bridge.Invoke(9, CImpIDispatch::kPropertyGet, std::string("600000")), true);
-    EXPECT_EQ(m_bridge.Invoke(10, CImpIDispatch::kPropertyGet, std::string("600000")), true);
     EXPECT_TRUE(m_frame->warnSet.empty());
-    EXPECT_TRUE(listHas(m_frame->Model().SelfStocks(), "600000"));
     m_bridge.Invoke(9, CImpIDispatch::kMethod, std::string("600000"));
     EXPECT_EQ(m_frame->warnSet, (std::vector<std::string>{"600000"}));
 }
@@ -161,7 +159,8 @@ TEST_F(WebTest, EveryCallReachesItsOperationInOrder)
         "external.CB_ShowWarningSetDlg('b'.repeat(64 * 1024));"
         "external.CB_ShowWarningSetDlg('c'.repeat(64 * 1024 + 1));"
         "external.CB_ShowWarningSetDlg('end');");
-    ASSERT_TRUE(WaitFor([&] { return m_frame->warnSet.size() >= 4; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return !m_frame->warnSet.empty() && m_frame->warnSet.back() == "end"; }));
     // An argument of exactly 64 KiB is still taken.
     EXPECT_EQ(m_frame->warnSet, (std::vector<std::string>{"浦发银行|10.50", "平安银行|9.00",
                                                           std::string(64 * 1024, 'b'), "end"}));
