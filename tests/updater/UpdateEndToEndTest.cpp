@@ -2,10 +2,10 @@
 // service, with a stand-in for the client that is running when Update starts.
 #include "UpdateFixture.h"
 
+#include "platform/process/ProcessList.h"
 #include "tests/support/OwnDisplay.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/UniqueName.h"
-#include "platform/process/ProcessList.h"
 
 #include <cstdlib>
 #include <filesystem>

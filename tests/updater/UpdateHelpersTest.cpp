@@ -79,7 +79,7 @@ TEST(ProcessTest, FindProcessIdMatchesTheExecutableNameWithoutCase)
     std::string otherCase = name;
     for (char& c : otherCase)
         c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c)
-                                                                           : std::toupper(c));
+                                                                          : std::toupper(c));
     EXPECT_EQ(FindProcessId(otherCase), child);
     EXPECT_EQ(FindProcessId(name.substr(0, name.size() - 1)), -1);
     EXPECT_EQ(FindProcessId("no-such-program-here"), -1);

@@ -664,9 +664,8 @@ TEST_F(UpdateProcedureTest, RunningClientIsEndedOnOkAndKeptOnCancel)
         UpdateProcedure procedure(app, answering, disk);
         EXPECT_EQ(procedure.FetchUpdateList(), 1);
         ASSERT_EQ(answering.boxes.size(), 1u);
-        EXPECT_EQ(
-            answering.boxes[0].text,
-            name + "已在运行！\n请先关闭程序才能进行更新！\n如果选择确定将强行关闭程序！");
+        EXPECT_EQ(answering.boxes[0].text,
+                  name + "已在运行！\n请先关闭程序才能进行更新！\n如果选择确定将强行关闭程序！");
         EXPECT_EQ(answering.boxes[0].kind, UpdatePort::BoxKind::Question);
         // The update goes on either way.
         EXPECT_THAT(answering.lastLog(), HasSubstr("获取更新文件列表成功！"));
