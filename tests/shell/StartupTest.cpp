@@ -75,7 +75,7 @@ bool answerBox(const ClientFolder& folder, const char* key)
                 return true;
             run("timeout 10 xdotool windowfocus --sync " + id +
                 " 2>/dev/null; timeout 10 xdotool key --clearmodifiers " + key);
-            return WaitFor(gone, 2s);
+            return WaitFor(gone, 5s);
         },
         30s);
 }
