@@ -90,10 +90,9 @@ public:
             out.ok = true;
             return out;
         }
-        const UpstreamText reply =
-            UpstreamGet(m_base + "/api/qt/ulist.np/get?fltt=2&invt=2&fields=" + kFields +
-                            "&secids=" + list,
-                        {}, false);
+        const UpstreamText reply = UpstreamGet(
+            m_base + "/api/qt/ulist.np/get?fltt=2&invt=2&fields=" + kFields + "&secids=" + list, {},
+            false);
         if (!reply.ok) {
             out.error = reply.error;
             return out;
@@ -116,9 +115,8 @@ public:
             for (const Json::Value& item : diff) {
                 if (!item.isObject() || !item["f12"].isString() || !Number(item["f13"]))
                     continue;
-                const std::string secid =
-                    std::to_string(static_cast<int>(*Number(item["f13"]))) + "." +
-                    item["f12"].asString();
+                const std::string secid = std::to_string(static_cast<int>(*Number(item["f13"]))) +
+                                          "." + item["f12"].asString();
                 const auto it = keyOf.find(secid);
                 if (it == keyOf.end())
                     continue;

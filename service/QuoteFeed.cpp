@@ -58,14 +58,9 @@ QuoteState StateOfQuote(const Quote& q, MarketState market, std::time_t now)
 QuoteFeed::QuoteFeed(std::string name, std::vector<std::unique_ptr<QuoteSource>> sources,
                      const MarketCalendar& calendar, QuoteSimulator& fixedValues,
                      ServiceClock& clock, FeedOptions options)
-    : m_name(std::move(name)),
-      m_sources(std::move(sources)),
-      m_calendar(calendar),
-      m_fixedValues(fixedValues),
-      m_clock(clock),
-      m_options(options),
-      m_remote(!m_sources.empty() && m_sources.front()->remote()),
-      m_health(m_sources.size())
+    : m_name(std::move(name)), m_sources(std::move(sources)), m_calendar(calendar),
+      m_fixedValues(fixedValues), m_clock(clock), m_options(options),
+      m_remote(!m_sources.empty() && m_sources.front()->remote()), m_health(m_sources.size())
 {
     m_serving = m_sources.empty() ? m_name : m_sources.front()->name();
     if (m_remote)
@@ -226,7 +221,8 @@ void QuoteFeed::run()
 bool QuoteFeed::pace(std::size_t source)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const auto at = m_health[source].lastRequest + std::chrono::milliseconds(m_options.requestGapMs);
+    const auto at =
+        m_health[source].lastRequest + std::chrono::milliseconds(m_options.requestGapMs);
     m_work.wait_until(lock, at, [this] { return m_stop; });
     m_health[source].lastRequest = Steady::now();
     return !m_stop;
@@ -247,7 +243,8 @@ void QuoteFeed::refresh(const std::vector<std::string>& keys)
         for (; from < remaining.size(); from += limit) {
             const std::vector<std::string> batch(
                 remaining.begin() + static_cast<std::ptrdiff_t>(from),
-                remaining.begin() + static_cast<std::ptrdiff_t>(std::min(from + limit, remaining.size())));
+                remaining.begin() +
+                    static_cast<std::ptrdiff_t>(std::min(from + limit, remaining.size())));
             if (!pace(s))
                 return;
             const SourceReply reply = source.fetch(batch, m_clock.now());
@@ -260,8 +257,8 @@ void QuoteFeed::refresh(const std::vector<std::string>& keys)
             m_health[s].backoffMs = 0;
             m_done.notify_all();
         }
-        remaining.erase(remaining.begin(),
-                        remaining.begin() + static_cast<std::ptrdiff_t>(std::min(from, remaining.size())));
+        remaining.erase(remaining.begin(), remaining.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                   from, remaining.size())));
     }
     if (remaining.empty())
         return;

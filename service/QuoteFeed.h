@@ -18,12 +18,12 @@
 
 struct FeedOptions
 {
-    int ttlMs = 3000;            // a code is fetched at most once in this time
-    int requestGapMs = 250;      // between two requests to one source
-    int firstWaitMs = 4500;      // a request waits this long for codes never fetched before
-    int backoffStartMs = 5000;   // after a failed fetch, doubling ...
-    int backoffMaxMs = 300000;   // ... up to this
-    int forgetAfterMs = 120000;  // codes nobody asked for this long are no longer fetched
+    int ttlMs = 3000;             // a code is fetched at most once in this time
+    int requestGapMs = 250;       // between two requests to one source
+    int firstWaitMs = 4500;       // a request waits this long for codes never fetched before
+    int backoffStartMs = 5000;    // after a failed fetch, doubling ...
+    int backoffMaxMs = 300000;    // ... up to this
+    int forgetAfterMs = 120000;   // codes nobody asked for this long are no longer fetched
     std::size_t maxCodes = 20000; // codes kept at most
 };
 

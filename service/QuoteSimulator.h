@@ -19,7 +19,7 @@ struct Quote
     double price = 0, change = 0, volumeRatio = 0, turnover = 0;
     double prevClose = 0, open = 0, high = 0, low = 0, limitUp = 0, limitDown = 0;
     bool isIndex = false;
-    bool fixed = false; // set through the scenario interface
+    bool fixed = false;   // set through the scenario interface
     std::time_t time = 0; // the quote's own time
     // Sources that do not carry these leave them out rather than report a false 0.
     bool hasVolumeRatio = true, hasTurnover = true;

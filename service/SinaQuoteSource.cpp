@@ -24,8 +24,8 @@ std::time_t ParseDateTime(const std::string& date, const std::string& time)
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
     if (date.size() != 10 || time.size() != 8 ||
         std::sscanf(date.c_str(), "%4d-%2d-%2d", &y, &mo, &d) != 3 ||
-        std::sscanf(time.c_str(), "%2d:%2d:%2d", &h, &mi, &se) != 3 || mo < 1 || mo > 12 ||
-        d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 60)
+        std::sscanf(time.c_str(), "%2d:%2d:%2d", &h, &mi, &se) != 3 || mo < 1 || mo > 12 || d < 1 ||
+        d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 60)
         return 0;
     return FromChinaTime(y, mo, d, h, mi, se);
 }
@@ -92,8 +92,7 @@ public:
         for (const std::string& record : SplitOn(reply.text, ';')) {
             const auto v = record.find("hq_str_");
             const auto eq = record.find("=\"");
-            if (v == std::string::npos || eq == std::string::npos || eq < v ||
-                record.back() != '"')
+            if (v == std::string::npos || eq == std::string::npos || eq < v || record.back() != '"')
                 continue;
             const std::string var = record.substr(v + 7, eq - v - 7);
             const std::string body = record.substr(eq + 2, record.size() - eq - 3);

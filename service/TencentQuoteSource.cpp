@@ -20,8 +20,8 @@ std::time_t ParseStamp(const std::string& s)
 {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
     if (s.size() != 14 || s.find_first_not_of("0123456789") != std::string::npos ||
-        std::sscanf(s.c_str(), "%4d%2d%2d%2d%2d%2d", &y, &mo, &d, &h, &mi, &se) != 6 ||
-        mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 60)
+        std::sscanf(s.c_str(), "%4d%2d%2d%2d%2d%2d", &y, &mo, &d, &h, &mi, &se) != 6 || mo < 1 ||
+        mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 60)
         return 0;
     return FromChinaTime(y, mo, d, h, mi, se);
 }
@@ -97,8 +97,7 @@ public:
         for (std::string record : SplitOn(reply.text, ';')) {
             const auto v = record.find("v_");
             const auto eq = record.find("=\"");
-            if (v == std::string::npos || eq == std::string::npos || eq < v ||
-                record.back() != '"')
+            if (v == std::string::npos || eq == std::string::npos || eq < v || record.back() != '"')
                 continue;
             const std::string var = record.substr(v + 2, eq - v - 2);
             const std::string body = record.substr(eq + 2, record.size() - eq - 3);
