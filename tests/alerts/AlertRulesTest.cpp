@@ -70,7 +70,8 @@ TEST_F(AlertRulesTest, EachConditionAndTheOrderOfTheChecks)
         {{{"High", "10.2"}}, "10.20|1|1|1", {"价格达到：10.20"}},
         {{{"High", "10.2"}}, "10.19|1|1|1", {}},
         {{{"Low", "9.5"}}, "9.50|-1|1|1", {"价格达到：9.50"}},
-        {{{"Low", "abc"}}, "0|0|1|1", {"价格达到：0"}}, // no number compares as 0
+        // No number compares as 0, which no taken price reaches (a price of 0 is no quote).
+        {{{"Low", "abc"}}, "0.01|-1|1|1", {}},
         {{{"Crossoverate", "7"}}, "10|1|1|7.00", {"换手率达到：7.00%"}},
         // A Low above the High: both met, only the High message is made.
         {{{"High", "9"}, {"Low", "11"}}, "10|1|1|1", {"价格达到：10"}},
