@@ -154,6 +154,10 @@ function fetchQuotes(report) {
     quotes.forEach(function (q) { byCode[q.code] = q; });
     feedDown = !!reply.failing_since;
     lastGoodTime = reply.time || lastGoodTime;
+    if (report) {
+      // The ticker greys a stock whose lines stop while the market trades.
+      M.callClient('CB_MarketState', reply.market || '');
+    }
     var sent = 0;
     entries.forEach(function (code) {
       var q = byCode[code];

@@ -56,7 +56,7 @@ function recordingExternal() {
   const names = ['CB_IsOurCustomBrowser', 'CB_RefreshSelfStockInfo', 'CB_ShowWarningSetDlg',
     'CB_DeleteSelfStock', 'CB_AddStarToSelfStock', 'CB_BtnRefreshSelfStock', 'CB_BtnReturnDiagnDlg',
     'CB_StarTopRefresh', 'CB_OpenAllIndexInIE', 'CB_OpenAllStocksInIE', 'CB_OpenAllBuySellInIE',
-    'CB_OpenMyHome', 'CB_OpenPayUrl', 'CB_DiagnStock'];
+    'CB_OpenMyHome', 'CB_OpenPayUrl', 'CB_DiagnStock', 'CB_MarketState'];
   const ext = { calls };
   for (const n of names) {
     ext[n] = (...args) => { calls.push([n, ...args]); return true; };
@@ -228,14 +228,14 @@ test('the diagnosis page draws the day so far and sums it up', async () => {
 test('the header tells the market state, and only live news reaches the client', async () => {
   const lines = (ext) => ext.calls.filter((c) => c[0] === 'CB_RefreshSelfStockInfo').map((c) => c[1]);
   const cases = [
-    ['2026-12-10%2010:30:00', '交易中 10:30:00', 2],
-    ['2026-12-10%2009:20:00', '集合竞价 15:00:00', 0],
-    ['2026-12-10%2012:00:00', '午间休市 11:30:00', 0],
-    ['2026-12-10%2016:00:00', '已收盘 15:00:00', 0],
-    ['2026-12-12%2010:30:00', '休市 12-11', 0],
+    ['2026-12-10%2010:30:00', '交易中 10:30:00', 2, 'open'],
+    ['2026-12-10%2009:20:00', '集合竞价 15:00:00', 0, 'auction'],
+    ['2026-12-10%2012:00:00', '午间休市 11:30:00', 0, 'break'],
+    ['2026-12-10%2016:00:00', '已收盘 15:00:00', 0, 'closed'],
+    ['2026-12-12%2010:30:00', '休市 12-11', 0, 'closed'],
   ];
   try {
-    for (const [clock, words, sent] of cases) {
+    for (const [clock, words, sent, market] of cases) {
       await post('/admin/clock?time=' + clock);
       const ext = recordingExternal();
       const { ctx, document } = await loadPage('stockmy', ext);
@@ -243,6 +243,7 @@ test('the header tells the market state, and only live news reaches the client',
       assert.equal(await ctx.sendrefreshrequest(), sent, clock);
       assert.equal(lines(ext).length, sent, clock);
       assert.equal(document.getElementById('clock').textContent, words, clock);
+      assert.deepEqual(ext.calls.filter((c) => c[0] === 'CB_MarketState'), [['CB_MarketState', market]]);
     }
 
     // A repeated quote is not sent again; a changed one is.
@@ -283,7 +284,8 @@ test('stale, halted and failing quotes are shown grey or marked, and never sent'
   const text = (id) => document.getElementById(id).textContent;
   await ctx.stockreload('600000|000001|300750');
   assert.equal(await ctx.sendrefreshrequest(), 1);
-  assert.deepEqual(ext.calls.map((c) => c[1]), ['600000|浦发银行|10.50|1.16|1.00|0.50']);
+  assert.deepEqual(ext.calls, [['CB_MarketState', 'open'],
+    ['CB_RefreshSelfStockInfo', '600000|浦发银行|10.50|1.16|1.00|0.50']]);
   assert.equal(text('clock'), '行情延迟 10:31:28');
   assert.match(cls('pr000001'), /\bstale\b/);
   assert.match(cls('pr600000'), /\bup\b/);
