@@ -92,7 +92,7 @@ public:
         }
         const UpstreamText reply = UpstreamGet(
             m_base + "/api/qt/ulist.np/get?fltt=2&invt=2&fields=" + kFields + "&secids=" + list, {},
-            false);
+            false, m_stop);
         if (!reply.ok) {
             out.error = reply.error;
             return out;

@@ -63,6 +63,8 @@ QuoteFeed::QuoteFeed(std::string name, std::vector<std::unique_ptr<QuoteSource>>
       m_remote(!m_sources.empty() && m_sources.front()->remote()), m_health(m_sources.size())
 {
     m_serving = m_sources.empty() ? m_name : m_sources.front()->name();
+    for (auto& source : m_sources)
+        source->stopWith(&m_stopFetch);
     if (m_remote)
         m_thread = std::thread([this] { run(); });
 }
@@ -73,6 +75,7 @@ QuoteFeed::~QuoteFeed()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
     }
+    m_stopFetch = true;
     m_work.notify_all();
     m_done.notify_all();
     if (m_thread.joinable())

@@ -4,6 +4,7 @@
 #include "service/QuoteSource.h"
 #include "service/ServiceClock.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -124,6 +125,7 @@ private:
     std::unordered_map<std::string, Entry> m_entries;
     std::vector<Health> m_health;
     bool m_stop = false;
+    std::atomic<bool> m_stopFetch{false}; // ends a fetch under way when the feed goes
     bool m_wake = false;
     std::string m_serving;
     std::time_t m_failingSince = 0;

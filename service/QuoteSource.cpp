@@ -108,7 +108,7 @@ std::optional<double> StrictNumber(const std::string& text)
 }
 
 UpstreamText UpstreamGet(const std::string& url, const std::vector<std::string>& headers,
-                         bool gb18030)
+                         bool gb18030, const std::atomic<bool>* stop)
 {
     HttpRequest request;
     request.url = url;
@@ -118,6 +118,7 @@ UpstreamText UpstreamGet(const std::string& url, const std::vector<std::string>&
     request.useCookies = false;
     request.maxBodyBytes = kMaxBody;
     request.headers = headers;
+    request.stop = stop;
     const HttpReply reply = HttpExchange(request);
     UpstreamText out;
     if (!reply.answered) {

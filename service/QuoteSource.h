@@ -2,6 +2,7 @@
 
 #include "service/QuoteSimulator.h"
 
+#include <atomic>
 #include <cstddef>
 #include <ctime>
 #include <memory>
@@ -32,6 +33,12 @@ public:
     // Quotes for watch-list keys ("600000", "i000001"), at most batchLimit() of them; `now`
     // is the service clock (only the simulator reads it).
     virtual SourceReply fetch(const std::vector<std::string>& keys, std::time_t now) = 0;
+
+    // Setting the flag ends a fetch under way soon after (a failed fetch); not owned.
+    void stopWith(const std::atomic<bool>* flag) { m_stop = flag; }
+
+protected:
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 // The exchange a code trades on as the public services name it, and its six digits.
@@ -69,7 +76,7 @@ struct UpstreamText
     std::string error;
 };
 UpstreamText UpstreamGet(const std::string& url, const std::vector<std::string>& headers,
-                         bool gb18030);
+                         bool gb18030, const std::atomic<bool>* stop);
 
 // The sources by name; nullptr for an unknown name. `base` replaces the default base URL
 // when not empty.

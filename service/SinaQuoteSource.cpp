@@ -83,7 +83,7 @@ public:
             out.ok = true;
             return out;
         }
-        const UpstreamText reply = UpstreamGet(m_base + "/list=" + list, {kReferer}, true);
+        const UpstreamText reply = UpstreamGet(m_base + "/list=" + list, {kReferer}, true, m_stop);
         if (!reply.ok) {
             out.error = reply.error;
             return out;

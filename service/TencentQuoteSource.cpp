@@ -86,7 +86,7 @@ public:
             out.ok = true;
             return out;
         }
-        const UpstreamText reply = UpstreamGet(m_base + "/q=" + list, {}, true);
+        const UpstreamText reply = UpstreamGet(m_base + "/q=" + list, {}, true, m_stop);
         if (!reply.ok) {
             out.error = reply.error;
             return out;
