@@ -143,12 +143,16 @@ FeedAnswer QuoteFeed::quotes(const std::vector<std::string>& keys, std::time_t n
         if (fresh) {
             m_wake = true;
             m_work.notify_one();
+        }
+        if (fresh && m_waiting < m_options.maxWaiting) {
+            ++m_waiting;
             m_done.wait_until(lock, t + std::chrono::milliseconds(m_options.firstWaitMs), [&] {
                 return m_stop || std::all_of(wanted.begin(), wanted.end(), [&](const auto& k) {
                            const auto it = m_entries.find(k);
                            return it == m_entries.end() || it->second.attempted;
                        });
             });
+            --m_waiting;
         }
         for (const std::string& key : keys) {
             const auto it = m_entries.find(key);

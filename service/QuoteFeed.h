@@ -19,9 +19,12 @@
 
 struct FeedOptions
 {
-    int ttlMs = 3000;             // a code is fetched at most once in this time
-    int requestGapMs = 250;       // between two requests to one source
-    int firstWaitMs = 4500;       // a request waits this long for codes never fetched before
+    int ttlMs = 3000;       // a code is fetched at most once in this time
+    int requestGapMs = 250; // between two requests to one source
+    // At most this many requests wait at once: the others are answered at once, their new
+    // codes listed as pending, so a crowd of new codes never holds all of the server's workers.
+    int maxWaiting = 4;
+    int firstWaitMs = 1000;       // a request waits this long for codes never fetched before
     int backoffStartMs = 5000;    // after a failed fetch, doubling ...
     int backoffMaxMs = 300000;    // ... up to this
     int forgetAfterMs = 120000;   // codes nobody asked for this long are no longer fetched
@@ -127,6 +130,7 @@ private:
     bool m_stop = false;
     std::atomic<bool> m_stopFetch{false}; // ends a fetch under way when the feed goes
     bool m_wake = false;
+    int m_waiting = 0;
     std::string m_serving;
     std::time_t m_failingSince = 0;
     std::time_t m_lastSuccess = 0; // service clock

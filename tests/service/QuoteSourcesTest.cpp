@@ -484,6 +484,7 @@ protected:
         o.requestGapMs = 1;
         o.backoffStartMs = 100;
         o.backoffMaxMs = 200;
+        o.maxWaiting = 1000; // every client waits for the first fetch
         return o;
     }
 
@@ -537,6 +538,28 @@ TEST_F(QuoteFeedTest, ManyClientsShareOneFetchPerTimeToLive)
     EXPECT_EQ(answered, 200);
     EXPECT_EQ(fetches, 1);
     EXPECT_EQ(upstream.requests().size(), 1u);
+}
+
+// New codes wait for their first fetch, but only a few requests at a time: a crowd of new
+// codes must not hold every worker of the server while the source is slow.
+TEST_F(QuoteFeedTest, OnlyAFewRequestsWaitForNewCodes)
+{
+    TestHttpServer upstream;
+    upstream.stall("/q=sh600000");
+    FeedOptions o = Fast();
+    o.maxWaiting = 1;
+    o.firstWaitMs = 60000;
+    auto feed = Feed(Sources(MakeTencentSource(upstream.url())), o);
+    std::atomic<bool> firstDone{false};
+    std::thread first([&] {
+        feed->quotes({"600000"}, m_clock.now());
+        firstDone = true;
+    });
+    ASSERT_TRUE(Eventually([&] { return upstream.requests().size() == 1; }));
+    const FeedAnswer second = feed->quotes({"600004"}, m_clock.now());
+    EXPECT_FALSE(firstDone) << "the second request did not wait behind the first";
+    EXPECT_EQ(second.pending, std::vector<std::string>{"600004"});
+    first.join();
 }
 
 TEST_F(QuoteFeedTest, LongListsGoInBatchesWithinTheSourcesLimit)
