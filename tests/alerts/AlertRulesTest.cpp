@@ -79,6 +79,10 @@ TEST_F(AlertRulesTest, EachConditionAndTheOrderOfTheChecks)
         // Conditions come before the limit rule.
         {{{"Crossoverate", "5"}}, "11|10|1|6", {"换手率达到：6%"}},
         {{}, "10|2|1|1", {}},
+        // A source without volume ratio or turnover leaves them empty: no value, not 0.
+        {{{"VolumeRatio", "3"}}, "10|1||1", {}},
+        {{{"Crossoverate", "0"}}, "10|1|1|", {}},
+        {{{"VolumeRatio", "3"}}, "10|1|0.40|1", {"量比达到：0.40"}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
