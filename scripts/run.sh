@@ -59,7 +59,14 @@ cat >"$RUNTIME/scenario.txt" <<'EOF'
 +30 600000 - 10.00 - -
 EOF
 mkdir -p "$DEMO/service-data"
-"$BIN/meridex-service" --port 0 --data "$DEMO/service-data" --clock 10:30 \
+# The market must be open on that clock (the page hands the client only live quotes): 10:30
+# of today, or of Friday at a weekend.
+DEMO_DAY=$(TZ=Asia/Shanghai date +%F)
+DEMO_WEEKDAY=$(TZ=Asia/Shanghai date +%u)
+if [ "$DEMO_WEEKDAY" -ge 6 ]; then
+    DEMO_DAY=$(TZ=Asia/Shanghai date -d "$DEMO_DAY -$((DEMO_WEEKDAY - 5)) days" +%F)
+fi
+"$BIN/meridex-service" --port 0 --data "$DEMO/service-data" --clock "$DEMO_DAY 10:30" \
     --scenario "$RUNTIME/scenario.txt" >"$RUNTIME/service.out" 2>"$DEMO/service.log" &
 SERVICE_PID=$!
 for _ in $(seq 1 300); do

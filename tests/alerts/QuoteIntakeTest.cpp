@@ -79,15 +79,44 @@ TEST_F(QuoteIntakeTest, WhichLinesAreAccepted)
 
 TEST_F(QuoteIntakeTest, FieldsPastTheSixthAndBadNumbers)
 {
-    model.RefreshSelfStockInfo("300750|宁德时代|abc|x1|  2.5|7.5|extra|more");
+    model.RefreshSelfStockInfo("300750|宁德时代|180.5|x1|  2.5|7.5|extra|more");
     const auto* s = model.FindByCode("300750");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->strPrice, "abc");
-    EXPECT_EQ(s->fPrice, 0.0f);
+    EXPECT_EQ(s->strPrice, "180.5");
     EXPECT_EQ(s->fChange, 0.0f);
     EXPECT_EQ(s->nTrend, 1);
     EXPECT_EQ(s->fVolumeRatio, 2.5f);
     EXPECT_EQ(s->strTurnover, "7.5%");
+}
+
+// A source reports price 0 before the open and for a suspended stock; read as -100 % it
+// would fire "跌停". Lines without a usable price or change update nothing and fire nothing.
+TEST_F(QuoteIntakeTest, LinesWithoutAUsablePriceOrChangeAreNoQuotes)
+{
+    ASSERT_TRUE(Ini::WriteString(paths.warnSetIni, "浦发银行", "Low", "9.5"));
+    model.RefreshSelfStockInfo("600000|浦发银行|10.20|1.25|0.96|0.33");
+    const std::string bad[] = {
+        "600000|浦发银行|0.00|-100.00|0.00|0.00", "600000|浦发银行|0|0|0|0",
+        "600000|浦发银行|-9.00|-10.00|1|1",       "600000|浦发银行||-10.00|1|1",
+        "600000|浦发银行|abc|-10.00|1|1",
+        "600000|浦发银行|1e39|-10.00|1|1", // beyond a float: infinite
+        "600000|浦发银行|9.00|-1e39|1|1",
+    };
+    for (const std::string& line : bad) {
+        SCOPED_TRACE(line);
+        log.clear();
+        model.RefreshSelfStockInfo(line);
+        model.RefreshSelfStockInfo(line); // a second line would be evaluated
+        EXPECT_TRUE(log.calls.empty());
+        EXPECT_EQ(model.FindByCode("600000")->strPrice, "10.20");
+        EXPECT_TRUE(model.Warnings().lstWarningDlg().empty());
+    }
+    // Nor does such a line set a record up.
+    model.RefreshSelfStockInfo("300750|宁德时代|0.00|-100.00|0.00|0.00");
+    EXPECT_EQ(model.FindByCode("300750"), nullptr);
+    // A real price afterwards is taken and evaluated as ever.
+    model.RefreshSelfStockInfo("600000|浦发银行|9.40|-7.84|1|1");
+    EXPECT_EQ(model.Warnings().lstWarningDlg().size(), 1u);
 }
 
 TEST_F(QuoteIntakeTest, ConditionsAreReadWhenTheRecordIsCreated)

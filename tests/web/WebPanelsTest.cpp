@@ -45,16 +45,25 @@ void WaitPastDefaultDelay()
 
 TEST(PageBridge, NameTableAndInvokeRules)
 {
-    const std::pair<const char*, int> names[] = {
-        {"CB_IsOurCustomBrowser", 1},  {"CB_RefreshSelfStockInfo", 8},
-        {"CB_ShowWarningSetDlg", 9},   {"CB_DeleteSelfStock", 10},
-        {"CB_AddStarToSelfStock", 11}, {"CB_BtnRefreshSelfStock", 12},
-        {"CB_BtnReturnDiagnDlg", 13},  {"CB_StarTopRefresh", 14},
-        {"CB_OpenAllIndexInIE", 15},   {"CB_OpenAllStocksInIE", 16},
-        {"CB_OpenAllBuySellInIE", 17}, {"CB_OpenMyHome", 18},
-        {"CB_OpenPayUrl", 19},         {"CB_DiagnStock", 20},
-        {"cb_isourcustombrowser", -1}, {"CB_DIAGNSTOCK", -1},
-        {"CB_DiagnStock ", -1},        {"", -1}};
+    const std::pair<const char*, int> names[] = {{"CB_IsOurCustomBrowser", 1},
+                                                 {"CB_RefreshSelfStockInfo", 8},
+                                                 {"CB_ShowWarningSetDlg", 9},
+                                                 {"CB_DeleteSelfStock", 10},
+                                                 {"CB_AddStarToSelfStock", 11},
+                                                 {"CB_BtnRefreshSelfStock", 12},
+                                                 {"CB_BtnReturnDiagnDlg", 13},
+                                                 {"CB_StarTopRefresh", 14},
+                                                 {"CB_OpenAllIndexInIE", 15},
+                                                 {"CB_OpenAllStocksInIE", 16},
+                                                 {"CB_OpenAllBuySellInIE", 17},
+                                                 {"CB_OpenMyHome", 18},
+                                                 {"CB_OpenPayUrl", 19},
+                                                 {"CB_DiagnStock", 20},
+                                                 {"CB_MarketState", 21},
+                                                 {"cb_isourcustombrowser", -1},
+                                                 {"CB_DIAGNSTOCK", -1},
+                                                 {"CB_DiagnStock ", -1},
+                                                 {"", -1}};
     for (const auto& [name, number] : names)
         EXPECT_EQ(CImpIDispatch::GetIDsOfNames(name), number) << name;
 
@@ -65,7 +74,7 @@ TEST(PageBridge, NameTableAndInvokeRules)
     EXPECT_EQ(bridge.Invoke(10, CImpIDispatch::kPropertyGet, std::string("600000")), true);
     EXPECT_EQ(bridge.Invoke(14, both, std::nullopt), true);
     EXPECT_EQ(bridge.Invoke(8, CImpIDispatch::kMethod, std::string("x")), std::nullopt);
-    for (int unknown : {0, 2, 7, 21, -1})
+    for (int unknown : {0, 2, 7, 22, -1})
         EXPECT_EQ(bridge.Invoke(unknown, both, std::string("x")), std::nullopt) << unknown;
 }
 
@@ -129,7 +138,7 @@ TEST_F(WebTest, EveryPageSeesTheSameFixedBridge)
         EXPECT_FALSE(r[QLatin1String("writable")].toBool());
         EXPECT_FALSE(r[QLatin1String("configurable")].toBool());
         EXPECT_EQ(r[QLatin1String("kept")].toString(), QLatin1String("function"));
-        EXPECT_EQ(r[QLatin1String("names")].toInt(), 14);
+        EXPECT_EQ(r[QLatin1String("names")].toInt(), 15);
         EXPECT_TRUE(r[QLatin1String("same")].toBool());
     }
     // Reading CB_DeleteSelfStock deleted nothing.
@@ -233,10 +242,12 @@ TEST_F(WebTest, QuoteLinesFireAnAlertThatThePageShows)
         return Js(self, QStringLiteral("watchEntries.join('|')")).toString() ==
                QLatin1String("600000|000001|i000001");
     }));
-    // The first quote sets a record up, the second is evaluated.
+    // The first quote sets a record up, the second is evaluated; the page sends a stock's
+    // quote again only when it is newer.
     self.SendRefreshRequest();
     ASSERT_TRUE(WaitFor([&] { return records(m_frame->Model()) == 3; }))
         << records(m_frame->Model()) << " " << m_frame->Model().SelfStocks();
+    ASSERT_TRUE(client->Post("/admin/quotes?code=600000&price=12.35"));
     self.SendRefreshRequest();
     EXPECT_TRUE(WaitFor([&] {
         return Js(self, QStringLiteral("document.getElementById('sc600000').className"))
@@ -245,7 +256,7 @@ TEST_F(WebTest, QuoteLinesFireAnAlertThatThePageShows)
     EXPECT_NE(std::find(m_frame->page.states.begin(), m_frame->page.states.end(),
                         std::make_pair(std::string("600000"), 2)),
               m_frame->page.states.end());
-    EXPECT_EQ(m_frame->Model().lstSelfStocks()[0]->strPrice, "12.34");
+    EXPECT_EQ(m_frame->Model().lstSelfStocks()[0]->strPrice, "12.35");
 }
 
 TEST_F(WebTest, HostileValuesRunNothing)

@@ -6,6 +6,7 @@
 #include "client/core/alerts/AlertRules.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -66,6 +67,11 @@ void MainFrameModel::RefreshSelfStockInfo(std::string line)
     std::array<std::string_view, 6> f;
     // Lines without all six fields or without a code are not quotes: dropped.
     if (!splitQuoteLine(line, f) || f[0].empty())
+        return;
+    // A price of 0 (a source's answer before the open or for a suspended stock) reads as a
+    // -100 % fall and would fire the limit-down alert: such a line is no quote.
+    const float price = DecimalToFloat(f[2]);
+    if (!(price > 0) || !std::isfinite(price) || !std::isfinite(DecimalToFloat(f[3])))
         return;
     CodeSlot* slot = acceptedSlot(f[0]);
     if (!slot)
