@@ -243,6 +243,15 @@ TEST_F(WebTest, FailedLoadCountsAsNoNetworkAndReportsNothing)
 TEST_F(WebTest, PanelsReloadWhenTheRendererDies)
 {
     LoadAllPages();
+    CDiagnStockDlg& diagn = m_brief->DiagnStocks();
+    auto diagnShows = [&](const char* code) {
+        return WaitFor([&] {
+            return Js(diagn, QStringLiteral("shown ? shown.code : ''")).toString() ==
+                   QLatin1String(code);
+        });
+    };
+    diagn.LoadDiagnStock("600519");
+    ASSERT_TRUE(diagnShows("600519"));
     const qint64 pid = m_brief->SelfStocks().Page().renderProcessPid();
     ASSERT_GT(pid, 0);
     // One renderer for the three panels.
@@ -256,4 +265,6 @@ TEST_F(WebTest, PanelsReloadWhenTheRendererDies)
         return Js(m_brief->SelfStocks(), QStringLiteral("typeof external.CB_RefreshSelfStockInfo"))
                    .toString() == QLatin1String("function");
     }));
+    // The diagnosis page comes back with the stock it showed, not empty.
+    EXPECT_TRUE(diagnShows("600519"));
 }
