@@ -3,7 +3,9 @@
 // the CPU the client's processes spend until the burst has settled, and their memory (PSS of
 // this process and the renderer) before the burst and a minute after its last request.
 #include "base/ini/IniFile.h"
+#include "client/web/BrowserPage.h"
 #include "client/web/ImpIDispatch.h"
+#include "client/web/SelfStocksDlg.h"
 #include "client/web/StarStocksDlg.h"
 #include "client/windows/BriefDlg.h"
 #include "tests/support/ServiceProcess.h"
