@@ -47,8 +47,9 @@ bool waitFor(const std::function<bool()>& done, int ms)
 QVariant js(QWebEnginePage& page, const QString& script)
 {
     auto result = std::make_shared<std::pair<bool, QVariant>>();
-    page.runJavaScript(script, QWebEngineScript::MainWorld,
-                       [result](const QVariant& v) { *result = {true, v}; });
+    page.runJavaScript(script, QWebEngineScript::MainWorld, [result](const QVariant& v) {
+        *result = {true, v};
+    });
     waitFor([&] { return result->first; }, 30000);
     return result->second;
 }
