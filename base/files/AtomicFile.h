@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 
@@ -40,6 +41,17 @@ bool InstallFile(const std::string& tempPath, const std::string& path, mode_t mo
 // target ("<name>.XXXXXX"). Only safe while no other replacement of the file can run, as
 // under the settings files' write lock.
 void RemoveStaleTemporaries(const std::string& path);
+
+// The calls that put a replacement on disk, in one place so that a test can see their order
+// or make one fail. The system's own unless a test set others.
+struct FileCalls
+{
+    ssize_t (*write)(int fd, const void* data, std::size_t size);
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+// Puts `calls` in force for every later replacement; returns the ones in force before.
+FileCalls SetFileCalls(const FileCalls& calls);
 
 // Writes all of `data` to `fd`, going on after interruptions; false on an error.
 bool WriteAll(int fd, const char* data, std::size_t size);

@@ -249,4 +249,32 @@ TEST_F(DownloadTest, ReadOnlyTargetKeepsTheOldFile)
     EXPECT_FALSE(fs::exists(folder.file("Change.db")));
 }
 
+// A user who keeps the database or the updater elsewhere and links it into the program folder
+// keeps the link; the download lands on the file it leads to.
+TEST_F(DownloadTest, LinkedDatabaseAndUpdaterAreReplacedThroughTheirLinks)
+{
+    const std::string db = makeDatabase("浦发银行");
+    const struct
+    {
+        const char* name;
+        const char* url;
+        std::string body;
+        std::function<bool()> download;
+    } cases[] = {
+        {"meridex.db", "/soft/StockDB/meridex.db", db, [&] { return DownloadStockDb(ctx); }},
+        {"Update", "/soft/Update/Update.exe", "#!/bin/sh\necho new\n",
+         [&] { return DownloadUpdater(ctx); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = std::string(c.name) + ".kept";
+        ASSERT_TRUE(AtomicWriteFile(folder.file(kept), "old"));
+        ASSERT_EQ(::symlink(kept.c_str(), folder.file(c.name).c_str()), 0);
+        server.reply(c.url, c.body);
+        EXPECT_TRUE(c.download());
+        EXPECT_TRUE(fs::is_symlink(folder.file(c.name)));
+        EXPECT_EQ(read(kept), c.body);
+    }
+}
+
 } // namespace

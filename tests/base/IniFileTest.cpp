@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -300,6 +302,53 @@ TEST(IniFile, KillDuringWriteNeverLeavesABrokenFile)
         EXPECT_TRUE(entry.path().filename() == "Set.ini" ||
                     entry.path().filename() == "Set.ini.lock")
             << entry.path();
+}
+
+namespace {
+
+// The file calls of a replacement as the seam sees them, in order.
+std::vector<std::string> g_fileCalls;
+
+ssize_t recordWrite(int fd, const void* data, std::size_t size)
+{
+    if (g_fileCalls.empty() || g_fileCalls.back() != "write")
+        g_fileCalls.push_back("write");
+    return ::write(fd, data, size);
+}
+
+int recordFsync(int fd)
+{
+    struct stat st
+    {
+    };
+    ::fstat(fd, &st);
+    g_fileCalls.push_back(S_ISDIR(st.st_mode) ? "fsync folder" : "fsync file");
+    return ::fsync(fd);
+}
+
+int recordRename(const char* from, const char* to)
+{
+    g_fileCalls.push_back("rename");
+    return std::rename(from, to);
+}
+
+} // namespace
+
+// A write that reported success survives a power cut: its data is on disk before it takes
+// the file's name, and the new name is on disk before the write returns.
+TEST(IniFile, ReportedWriteIsOnDiskBeforeTheRenameAndTheRenameAfter)
+{
+    TempFolder dir;
+    const auto path = dir.file("Set.ini");
+    ASSERT_TRUE(Ini::WriteString(path, "Set", "bBriefShow", "1"));
+    g_fileCalls.clear();
+    const FileCalls system = SetFileCalls({recordWrite, recordFsync, recordRename});
+    const bool written = Ini::WriteString(path, "Version", "num", "2.11");
+    SetFileCalls(system);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(g_fileCalls,
+              (std::vector<std::string>{"write", "fsync file", "rename", "fsync folder"}));
+    EXPECT_EQ(Ini::ReadString(path, "Version", "num", ""), "2.11");
 }
 
 TEST(IniFile, WriteRemovesOnlyItsOwnStaleTemporaries)

@@ -13,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -28,6 +29,16 @@ bool listHas(const std::string& list, const std::string& code)
 int records(MainFrameModel& model)
 {
     return static_cast<int>(model.lstSelfStocks().size());
+}
+
+// The diagnosis panel shows its default stock half a second after its first load. A timer
+// started after a load that runs out later than that comes after the default would have been
+// asked for, and the page calls made then come after it.
+void WaitPastDefaultDelay()
+{
+    bool past = false;
+    QTimer::singleShot(1000, Qt::PreciseTimer, [&past] { past = true; });
+    ASSERT_TRUE(WaitFor([&] { return past; }));
 }
 
 } // namespace
@@ -56,6 +67,16 @@ TEST(PageBridge, NameTableAndInvokeRules)
     EXPECT_EQ(bridge.Invoke(8, CImpIDispatch::kMethod, std::string("x")), std::nullopt);
     for (int unknown : {0, 2, 7, 21, -1})
         EXPECT_EQ(bridge.Invoke(unknown, both, std::string("x")), std::nullopt) << unknown;
+}
+
+// A property read of an operation's name answers and runs nothing; only a method call runs.
+TEST_F(WebTest, InvokeRunsAnOperationOnlyAsAMethod)
+{
+    CreatePanel(0);
+    EXPECT_EQ(m_bridge.Invoke(9, CImpIDispatch::kPropertyGet, std::string("600000")), true);
+    EXPECT_TRUE(m_frame->warnSet.empty());
+    m_bridge.Invoke(9, CImpIDispatch::kMethod, std::string("600000"));
+    EXPECT_EQ(m_frame->warnSet, (std::vector<std::string>{"600000"}));
 }
 
 TEST(PageScriptText, ValuesReachThePageFunctionUnchanged)
@@ -135,10 +156,14 @@ TEST_F(WebTest, EveryCallReachesItsOperationInOrder)
         "external.CB_ShowWarningSetDlg('浦发银行|10.50');"
         "external.CB_ShowWarningSetDlg('x', '平安银行|9.00');"
         "external.CB_ShowWarningSetDlg('a'.repeat(1024 * 1024));"
+        "external.CB_ShowWarningSetDlg('b'.repeat(64 * 1024));"
+        "external.CB_ShowWarningSetDlg('c'.repeat(64 * 1024 + 1));"
         "external.CB_ShowWarningSetDlg('end');");
-    ASSERT_TRUE(WaitFor([&] { return m_frame->warnSet.size() >= 3; }));
-    EXPECT_EQ(m_frame->warnSet,
-              (std::vector<std::string>{"浦发银行|10.50", "平安银行|9.00", "end"}));
+    ASSERT_TRUE(
+        WaitFor([&] { return !m_frame->warnSet.empty() && m_frame->warnSet.back() == "end"; }));
+    // An argument of exactly 64 KiB is still taken.
+    EXPECT_EQ(m_frame->warnSet, (std::vector<std::string>{"浦发银行|10.50", "平安银行|9.00",
+                                                          std::string(64 * 1024, 'b'), "end"}));
 
     run("external.CB_RefreshSelfStockInfo('600000|浦发银行|10.00|1.00|1.10|0.50')");
     ASSERT_TRUE(WaitFor([&] { return records(model) == 1; }));
@@ -264,7 +289,7 @@ TEST_F(WebTest, DiagnosisPageShowsItsDefaultStockOnceAndKeepsShortCodesOut)
     const int loads = Loads(diagn);
     diagn.NavigateDiagnPage();
     ASSERT_TRUE(WaitLoaded(diagn, loads));
-    WaitFor([] { return false; }, 1200);
+    WaitPastDefaultDelay();
     EXPECT_EQ(diagn.CompletedLoads(), 2);
     EXPECT_NE(shown(), QLatin1String("600000"));
 }
@@ -280,7 +305,7 @@ TEST_F(WebTest, DiagnosisPageKeepsTheNewestChoice)
     });
     auto shown = [&] { return Js(diagn, QStringLiteral("shown ? shown.code : ''")).toString(); };
     ASSERT_TRUE(WaitFor([&] { return shown() == QLatin1String("600519"); }));
-    WaitFor([] { return false; }, 1200);
+    WaitPastDefaultDelay();
     EXPECT_EQ(shown(), QLatin1String("600519"));
 
     // Replies that come back out of order: the older request's reply paints nothing.
