@@ -134,11 +134,13 @@ bool InstallFile(const std::string& tempPath, const std::string& path, mode_t mo
 }
 
 bool AtomicWriteFile(const std::string& path, const std::string& bytes, mode_t mode,
-                     std::string* error)
+                     std::string* error, ExistingMode existing)
 {
     std::string target;
     if (!replaceableTarget(path, target, &mode, error))
         return false;
+    if (existing == ExistingMode::OwnerOnly)
+        mode &= ~static_cast<mode_t>(S_IRWXG | S_IRWXO);
 
     std::string tmp = target + ".XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);

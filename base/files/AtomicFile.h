@@ -16,11 +16,20 @@
 // not exist yet). False for a chain that loops or is too long.
 bool ResolveReplaceTarget(const std::string& path, std::string& target);
 
+// What a replacement does with the mode of an existing file.
+enum class ExistingMode
+{
+    Keep,
+    // Group and others lose every permission; the owner's stay. For files that hold a
+    // secret: a mode kept from an older, looser file would expose it.
+    OwnerOnly
+};
+
 // Replaces `path` with `bytes`. `mode` applies when the file is new; an existing file keeps
-// its mode. Returns false (and leaves the old file untouched) on any failure; `error` then
-// says why.
+// its mode, or only its owner's part of it. Returns false (and leaves the old file
+// untouched) on any failure; `error` then says why.
 bool AtomicWriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, ExistingMode existing = ExistingMode::Keep);
 
 // Puts the complete, flushed file `tempPath` in place as `path` with `mode`. `tempPath`
 // must lie in the folder of ResolveReplaceTarget(path). On failure the old file stays and

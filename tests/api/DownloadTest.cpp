@@ -4,9 +4,11 @@
 #include "client/api/Downloads.h"
 #include "client/api/VersionCheck.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -89,6 +91,21 @@ TEST_F(DownloadTest, CheckVersion)
     EXPECT_EQ(CheckVersion(a, b, show, ctx), 0) << "an error page is no version file";
     stall("/soft/lastversion.txt");
     EXPECT_EQ(CheckVersion(a, b, show, ctx), 0);
+    EXPECT_FALSE(fs::exists(folder.file("Set/version.dat")));
+}
+
+TEST_F(DownloadTest, StartWaitsForTheVersionFileOnlyAFewSeconds)
+{
+    // With the product's bounds, an answer that comes after six seconds comes too late: the
+    // check has failed and the client starts as it is.
+    ASSERT_TRUE(Ini::WriteString(setIni(), "Version", "num", "2.10"));
+    server.on("/soft/lastversion.txt", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        res.set_content("[Version]\nnum=2.11\n", "text/plain");
+    });
+    float a = -1;
+    float b = -1;
+    EXPECT_EQ(CheckVersion(a, b, nullptr, ctx), 0);
     EXPECT_FALSE(fs::exists(folder.file("Set/version.dat")));
 }
 

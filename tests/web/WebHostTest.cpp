@@ -297,6 +297,15 @@ TEST_F(WebTest, FailedLoadCountsAsNoNetworkAndReportsNothing)
 TEST_F(WebTest, PanelsReloadWhenTheRendererDies)
 {
     LoadAllPages();
+    CDiagnStockDlg& diagn = m_brief->DiagnStocks();
+    auto diagnShows = [&](const char* code) {
+        return WaitFor([&] {
+            return Js(diagn, QStringLiteral("shown ? shown.code : ''")).toString() ==
+                   QLatin1String(code);
+        });
+    };
+    diagn.LoadDiagnStock("600519");
+    ASSERT_TRUE(diagnShows("600519"));
     const std::vector<CWebPanel*> panels = Panels();
     const qint64 pid = panels[0]->Page().renderProcessPid();
     ASSERT_GT(pid, 0);
@@ -330,4 +339,6 @@ TEST_F(WebTest, PanelsReloadWhenTheRendererDies)
         return Js(m_brief->SelfStocks(), QStringLiteral("typeof external.CB_RefreshSelfStockInfo"))
                    .toString() == QLatin1String("function");
     }));
+    // The diagnosis page comes back with the stock it showed, not empty.
+    EXPECT_TRUE(diagnShows("600519"));
 }

@@ -104,12 +104,13 @@ void MainFrameModel::RefreshSelfStockInfo(std::string line)
 
 void MainFrameModel::readConditions(CenterData::SelfStocksInfo& s)
 {
-    const std::string& path = m_paths.warnSetIni;
-    s.strPercent = Ini::ReadString(path, s.strName, "Percent", "", 255);
-    s.strHigh = Ini::ReadString(path, s.strName, "High", "", 255);
-    s.strLow = Ini::ReadString(path, s.strName, "Low", "", 255);
-    s.strCrossoverate = Ini::ReadString(path, s.strName, "Crossoverate", "", 255);
-    s.nVolumeRatio = Ini::ReadInt(path, s.strName, "VolumeRatio", -1);
+    // One read of the file for all five: a hand-grown WarnSet.ini is read once per record.
+    const Ini::SectionValues conditions(m_paths.warnSetIni, s.strName);
+    s.strPercent = conditions.ReadString("Percent", "", 255);
+    s.strHigh = conditions.ReadString("High", "", 255);
+    s.strLow = conditions.ReadString("Low", "", 255);
+    s.strCrossoverate = conditions.ReadString("Crossoverate", "", 255);
+    s.nVolumeRatio = conditions.ReadInt("VolumeRatio", -1);
 }
 
 void MainFrameModel::EvaluateAlerts(CenterData::SelfStocksInfo& stock)
