@@ -23,10 +23,25 @@ bool CHotKey::Register()
     if (WaylandSession() && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
         CPortalShortcut::Available(QDBusConnection::sessionBus())) {
         m_portal = std::make_unique<CPortalShortcut>(m_frame, QDBusConnection::sessionBus());
+        // Refused by the portal or the user: the X grab, which works while we have the focus.
+        m_portal->SetOnFailed([this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_portal.reset();
+                    grab();
+                },
+                Qt::QueuedConnection);
+        });
         if (m_portal->Start())
             return true;
         m_portal.reset();
     }
+    return grab();
+}
+
+bool CHotKey::grab()
+{
     if (!m_key.Grab(GlobalHotKey::kKeysymF10, GlobalHotKey::kAlt))
         return false;
     // Whatever arrived while the grabs were checked came before the key was ours.

@@ -27,6 +27,7 @@ public:
     static bool WaylandSession();
 
 private:
+    bool grab();
     void takePresses();
 
     QObject* m_frame;

@@ -169,7 +169,7 @@ void CPortalShortcut::sessionCreated(uint response, const QVariantMap& results)
     if (m_session.isEmpty())
         m_session = results.value(QStringLiteral("session_handle")).value<QDBusObjectPath>().path();
     if (response != 0 || m_session.isEmpty()) {
-        m_state = State::Failed;
+        fail();
         return;
     }
     QVariantMap properties;
@@ -182,13 +182,23 @@ void CPortalShortcut::sessionCreated(uint response, const QVariantMap& results)
                  {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts),
                   QString(), QVariantMap()},
                  &CPortalShortcut::shortcutsBound))
-        m_state = State::Failed;
+        fail();
 }
 
 void CPortalShortcut::shortcutsBound(uint response, const QVariantMap&)
 {
     // 1: the user declined; the key then works through the X grab and `--toggle` only.
-    m_state = response == 0 ? State::Bound : State::Failed;
+    if (response == 0)
+        m_state = State::Bound;
+    else
+        fail();
+}
+
+void CPortalShortcut::fail()
+{
+    m_state = State::Failed;
+    if (m_onFailed)
+        m_onFailed();
 }
 
 void CPortalShortcut::onActivated(const QDBusMessage& message)

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QDBusMessage;
 
 // The boss key through the desktop's GlobalShortcuts portal. In a Wayland session an X grab
@@ -41,6 +43,9 @@ class CPortalShortcut : public QObject
     };
     State state() const { return m_state; }
     const QString& sessionHandle() const { return m_session; }
+    // Called when the portal or the user refused the binding (from a slot of this object:
+    // the owner must not destroy it there).
+    void SetOnFailed(std::function<void()> onFailed) { m_onFailed = std::move(onFailed); }
 
 private:
     // Calls `method` with `args`, whose last is the options map that gets the handle token;
@@ -51,6 +56,7 @@ private:
     QString nextToken();
     void sessionCreated(uint response, const QVariantMap& results);
     void shortcutsBound(uint response, const QVariantMap& results);
+    void fail();
 
 private Q_SLOTS:
     void onResponse(const QDBusMessage& message);
@@ -64,4 +70,5 @@ private:
     QString m_pendingPath;
     void (CPortalShortcut::*m_pending)(uint, const QVariantMap&) = nullptr;
     int m_tokens = 0;
+    std::function<void()> m_onFailed;
 };

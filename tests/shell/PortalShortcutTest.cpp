@@ -245,6 +245,14 @@ TEST_F(PortalShortcutTest, BossKeyUsesThePortalOnlyInAWaylandSessionThatOffersIt
         key.Unregister();
         EXPECT_EQ(portal.seen().closed, QStringList{session});
     }
+    // The user declines the binding: the key falls back to the X grab (none here).
+    portal.setAnswer(1);
+    {
+        CHotKey key(&frame);
+        ASSERT_TRUE(key.Register());
+        EXPECT_TRUE(WaitForEvents([&] { return key.Portal() == nullptr; }, 10000));
+        EXPECT_FALSE(key.Registered());
+    }
     qunsetenv("XDG_SESSION_TYPE");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/x");
     if (!display.isEmpty())
