@@ -20,6 +20,8 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick nodejs openbox
   # notification area for the tray tests (XEmbed)
   trayer
+  # the desktops' window managers for the end-to-end tests, and private session buses
+  mutter kwin-wayland kwin-x11 xwayland dbus
   # Chinese interface
   fonts-noto-cjk fonts-wqy-zenhei
 )

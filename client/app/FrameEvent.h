@@ -12,6 +12,8 @@ constexpr int TrayNotify = 10005;   // tray icon notification in `code`
 constexpr int PopupClosing = 10012; // alert pop-up number in `code`
 constexpr int PanelMessage = 10019; // codes from the panels and the login dialog to the main panel
 constexpr int HotKey = 40961;       // the boss key was pressed
+constexpr int TrayHost = 10040;     // a notification area appeared (`code` 1) or went (0)
+constexpr int MenuCommand = 10041;  // a tray-menu entry chosen elsewhere (the main panel)
 } // namespace FrameMessage
 
 // Codes of the command bus.
@@ -33,6 +35,14 @@ constexpr int NoNetworkAnswered = 10024;
 constexpr int NoNetworkAsking = 10025;
 constexpr int LoginReported = 10027; // panel message: the login dialog finished a login
 } // namespace Command
+
+// Entries of the tray menu; the main panel's account menu offers some of them too.
+namespace TrayMenu {
+constexpr int Settings = 32781;
+constexpr int Ticker = 32782;
+constexpr int About = 32803;
+constexpr int Exit = 32774;
+} // namespace TrayMenu
 
 // One private message: its number, the code or number of its first parameter and, for the
 // commands that carry one, a copy of the text.

@@ -64,6 +64,8 @@ public:
     virtual void TrayFlashStep() = 0;  // one step of timer 2
     virtual void StartTrayFlash() = 0; // alerts wait: the steps animate from now on
     virtual void StopTrayFlash() = 0;  // the static icon again
+    // Whether a notification area shows the icon now (stock GNOME has none).
+    virtual bool HostPresent() const { return true; }
 };
 
 // What the tray icon reports to the frame (message 10005, the code carries the mouse message

@@ -44,6 +44,7 @@ public:
         }
         m_inner->ShowAndActivate();
     }
+    void SetBossHidden(bool hidden) override { m_inner->SetBossHidden(hidden); }
 
 private:
     std::unique_ptr<IAlertPopup> m_inner;

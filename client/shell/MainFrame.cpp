@@ -83,6 +83,12 @@ void CMainFrame::onFrameEvent(const FrameEvent& e)
     case FrameMessage::HotKey:
         OnHotKey(e.code());
         break;
+    case FrameMessage::TrayHost:
+        m_model->Warnings().SetTrayShown(e.code() != 0);
+        break;
+    case FrameMessage::MenuCommand:
+        OnMenuCommand(e.code());
+        break;
     default:
         break;
     }

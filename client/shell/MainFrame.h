@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/api/WorkerSlot.h"
+#include "client/app/FrameEvent.h"
 #include "client/app/FrameWindows.h"
 #include "client/core/alerts/MainFrameModel.h"
 #include "client/shell/FramePorts.h"
@@ -16,14 +17,6 @@
 class FrameEvent;
 class QMenu;
 class WorkerWatchListServer;
-
-// Entries of the tray menu.
-namespace TrayMenu {
-constexpr int Settings = 32781;
-constexpr int Ticker = 32782;
-constexpr int About = 32803;
-constexpr int Exit = 32774;
-} // namespace TrayMenu
 
 // The client's hidden main window and its one owner of state: the model, the member windows,
 // the timers, the workers and the command bus. Never shown.

@@ -95,16 +95,21 @@ bool CTrayIcon::hostPresent()
 
 void CTrayIcon::lookForHost()
 {
-    if (m_icon || m_removed)
+    if (m_removed)
         return;
-    if (!hostPresent()) {
-        if (!m_watch.isActive())
-            m_watch.start();
+    if (!m_watch.isActive())
+        m_watch.start();
+    const int present = hostPresent() ? 1 : 0;
+    if (present == m_hostState)
         return;
+    m_hostState = present;
+    if (present) {
+        createIcon();
+    } else if (m_icon) {
+        m_icon->hide();
+        m_icon.reset();
     }
-    m_watch.stop();
-    m_probe.reset();
-    createIcon();
+    PostFrameMessage(m_frame, FrameMessage::TrayHost, present);
 }
 
 void CTrayIcon::createIcon()
@@ -143,6 +148,7 @@ void CTrayIcon::RemoveTrayIcon()
 {
     m_removed = true;
     m_watch.stop();
+    m_probe.reset();
     if (m_icon)
         m_icon->hide();
     m_icon.reset();

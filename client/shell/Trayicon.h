@@ -21,8 +21,11 @@ class XEmbedTrayProbe;
 //
 // Qt looks for a tray host once per run and keeps the answer, so the icon is created only
 // once a host is there: a StatusNotifierItem host on the session bus or an XEmbed tray on
-// the display. Until then a watch asks every kWatchInterval ms; a client started before the
-// desktop's panel gets its icon when the panel comes up. Without any tray the client runs on.
+// the display. A watch asks every kWatchInterval ms; a client started before the desktop's
+// panel gets its icon when the panel comes up. Without any tray the client runs on. Every
+// change (and the first answer) is posted to the frame as message 10040, so that alerts do
+// not wait behind an icon nobody sees; a host that goes away takes the icon with it, and the
+// icon is made afresh for the next host.
 class CTrayIcon : public QObject, public ITrayIcon
 {
 public:
@@ -40,6 +43,7 @@ public:
     void TrayFlashStep() override;
     void StartTrayFlash() override;
     void StopTrayFlash() override;
+    bool HostPresent() const override { return m_hostState == 1; }
 
     // The tip for the switches: "鹭眸" and the three lines.
     static QString BuildTip(const FrameSwitches& switches);
@@ -80,5 +84,6 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
     std::unique_ptr<XEmbedTrayProbe> m_probe;
     QTimer m_watch;
+    int m_hostState = -1; // -1 not asked yet, 0 none, 1 present
     bool m_removed = false;
 };

@@ -141,6 +141,7 @@ private:
     void setTabImages(int tab);
     void createControls();
     void createAccountMenu();
+    void addTrayMenuEntries();
     void setLoggedOut();
     void hidePanel();
     void openKeyLoginPage(const std::string& target);

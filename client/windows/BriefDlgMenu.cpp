@@ -35,10 +35,32 @@ void CBriefDlg::createAccountMenu()
                    {ID_MENU_CHANGEUSER, "更换用户"},
                    {ID_MENU_EXIT, "退出软件"}};
     for (const auto& e : entries) {
+        if (e.id == ID_MENU_EXIT)
+            addTrayMenuEntries();
         QAction* action = m_accountMenu->addAction(QString::fromUtf8(e.text));
         const int id = e.id;
         connect(action, &QAction::triggered, this, [this, id] { OnMenuCommand(id); });
     }
+}
+
+// What else only the tray menu offers, for desktops that show no tray icon: the ticker
+// switch and the about box (settings have their own button), run by the frame.
+void CBriefDlg::addTrayMenuEntries()
+{
+    m_accountMenu->addSeparator();
+    QAction* ticker = m_accountMenu->addAction(QString());
+    ticker->setData(TrayMenu::Ticker);
+    QAction* about = m_accountMenu->addAction(QStringLiteral("关于我们"));
+    about->setData(TrayMenu::About);
+    for (QAction* action : {ticker, about})
+        connect(action, &QAction::triggered, this, [this, id = action->data().toInt()] {
+            PostFrameMessage(m_frame.FrameObject(), FrameMessage::MenuCommand, id);
+        });
+    connect(m_accountMenu, &QMenu::aboutToShow, this, [this, ticker] {
+        ticker->setText(m_frame.Switches().bTickerShown ? QStringLiteral("隐藏悬浮窗")
+                                                        : QStringLiteral("显示悬浮窗"));
+    });
+    m_accountMenu->addSeparator();
 }
 
 void CBriefDlg::OnMenuCommand(int id)

@@ -3,6 +3,7 @@
 #include "base/ini/IniFile.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
+#include "client/windows/NoTrayHint.h"
 #include "controls/ImgBut.h"
 #include "controls/NewBitComboBox.h"
 #include "platform/autostart/Autostart.h"
@@ -108,6 +109,10 @@ CSetDlg::CSetDlg(IMainFrameAccess& frame, QWidget* owner, CSoundPreview::PlayFun
     }
 
     resize(kWidth, kHeight);
+    new CNoTrayHint(this, m_checks[IDC_ICON], [&frame] {
+        const ITrayIcon* tray = frame.Windows().tray;
+        return !tray || tray->HostPresent();
+    });
     move(0, 0);
     SetRoundedCorners(4);
 }

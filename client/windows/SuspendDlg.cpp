@@ -6,6 +6,7 @@
 #include "client/windows/SuspendSetDlg.h"
 #include "client/windows/TextDlg.h"
 #include "client/windows/WindowDrag.h"
+#include "client/windows/WindowKind.h"
 #include "client/windows/WindowShape.h"
 #include "controls/SkinImage.h"
 
@@ -47,6 +48,7 @@ CSuspendDlg::CSuspendDlg(QObject* frame, std::string setIniPath, QWidget* parent
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(kWidth, kHeight);
+    ApplyWindowKind(this, WindowKind::Dock);
     new CWindowDrag(this);
 
     m_text = new CTextDlg(this);

@@ -1,6 +1,7 @@
 #include "client/windows/TextDlg.h"
 
 #include "client/windows/SuspendDlg.h"
+#include "client/windows/WindowKind.h"
 #include "client/windows/WindowShape.h"
 #include "controls/NewBitComboBox.h"
 #include "controls/SkinImage.h"
@@ -27,6 +28,7 @@ CTextDlg::CTextDlg(CSuspendDlg* owner)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(CSuspendDlg::kWidth, CSuspendDlg::kHeight);
+    ApplyWindowKind(this, WindowKind::Dock);
     render();
 }
 

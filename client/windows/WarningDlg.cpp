@@ -2,6 +2,7 @@
 
 #include "client/app/FrameEvent.h"
 #include "client/windows/WindowDrag.h"
+#include "client/windows/WindowKind.h"
 #include "client/windows/WindowShape.h"
 #include "controls/NewBitComboBox.h"
 #include "controls/SkinImage.h"
@@ -31,6 +32,7 @@ CWarningDlg::CWarningDlg(QWidget* parent, int nId)
     setWindowTitle(QStringLiteral("预警提醒"));
     // The size of the window before the frame places it.
     resize(310, 216);
+    ApplyWindowKind(this, WindowKind::Notification);
     new CWindowDrag(this);
     m_btnClose.CreateButton(QStringLiteral("skin/main_close.bmp"), this, kCloseId, 155, 0);
     connect(&m_btnClose, &CImgBut::Clicked, this, &QWidget::close);

@@ -94,6 +94,34 @@ TEST_F(WarningQueueTest, SwitchingModeLeavesQueuedMessagesAlone)
     EXPECT_EQ(queue.lstWarningDlg().size(), 2u);
 }
 
+TEST_F(WarningQueueTest, TrayModeWithoutATrayHostOpensAtOnceUntilAHostAppears)
+{
+    queue.SetIconCheck(1);
+    queue.SetTrayShown(false);
+    queue.DeliverAlert(message("甲"));
+    EXPECT_TRUE(queue.lstWarningMsg().empty());
+    EXPECT_TRUE(log.has("popup place 0 1080,840 175x120"));
+    EXPECT_FALSE(tray.running);
+
+    queue.SetTrayShown(true);
+    queue.DeliverAlert(message("乙"));
+    queue.DeliverAlert(message("丙"));
+    EXPECT_EQ(queue.lstWarningMsg().size(), 2u);
+    EXPECT_TRUE(tray.running);
+
+    // The host goes away with two alerts waiting: both open, oldest first, the flashing stops.
+    log.clear();
+    queue.SetTrayShown(false);
+    EXPECT_TRUE(queue.lstWarningMsg().empty());
+    EXPECT_FALSE(tray.running);
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"popup create 1", "popup place 1 1080,840 201x117",
+                                        "popup texts 1 乙 涨停 2026-03-09   09:35", "popup show 1",
+                                        "popup create 2", "popup place 2 1080,840 201x117",
+                                        "popup texts 2 丙 涨停 2026-03-09   09:35", "popup show 2",
+                                        "tray still"}));
+}
+
 TEST_F(WarningQueueTest, APopupThatCannotBeMadeIsSkipped)
 {
     popups.fail = true;

@@ -181,6 +181,36 @@ TEST_F(PanelTest, AccountMenuEntries)
     SetBrowserOpenerForTests({});
 }
 
+TEST_F(PanelTest, AccountMenuOffersTheTickerSwitchAndAboutOfTheTrayMenu)
+{
+    // A desktop without a notification area has no tray menu: the panel's menu runs them.
+    QMenu* menu = panel->AccountMenu();
+    auto entry = [menu](int id) -> QAction* {
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == id)
+                return action;
+        return nullptr;
+    };
+    ASSERT_NE(entry(TrayMenu::Ticker), nullptr);
+    ASSERT_NE(entry(TrayMenu::About), nullptr);
+    for (const auto& [shown, text] :
+         {std::pair<int, const char*>{1, "隐藏悬浮窗"}, {0, "显示悬浮窗"}}) {
+        frame->Switches().bTickerShown = shown;
+        Q_EMIT menu->aboutToShow();
+        EXPECT_EQ(entry(TrayMenu::Ticker)->text().toStdString(), text);
+    }
+    entry(TrayMenu::Ticker)->trigger();
+    entry(TrayMenu::About)->trigger();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return frame->commands.has(FrameMessage::MenuCommand, TrayMenu::Ticker) &&
+                   frame->commands.has(FrameMessage::MenuCommand, TrayMenu::About);
+        },
+        5));
+    // Exit stays the last entry.
+    EXPECT_EQ(menu->actions().back()->text().toStdString(), "退出软件");
+}
+
 TEST_F(PanelTest, ButtonsAndKeys)
 {
     QStringList opened;

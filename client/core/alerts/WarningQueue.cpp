@@ -21,13 +21,25 @@ WarningQueue::WarningQueue(IPopupFactory& popups, ITrayFlash& tray, IAlertSound&
 
 void WarningQueue::DeliverAlert(WarningMsgInfo msg)
 {
-    if (m_bIconCheck == 1) {
+    if (m_bIconCheck == 1 && m_trayShown) {
         m_lstWarningMsg.push_back(std::move(msg));
         if (m_lstWarningMsg.size() == 1)
             m_tray.AlertsWaiting(true);
         return;
     }
     openPopup(msg, kPopupWidth, kPopupHeight);
+}
+
+void WarningQueue::SetTrayShown(bool shown)
+{
+    if (shown == m_trayShown)
+        return;
+    m_trayShown = shown;
+    if (shown || m_lstWarningMsg.empty())
+        return;
+    // Nobody can click the icon any more: what waits opens now, oldest first (on top last).
+    while (!m_lstWarningMsg.empty())
+        OpenNextQueuedAlert();
 }
 
 void WarningQueue::OpenNextQueuedAlert()

@@ -16,6 +16,10 @@ public:
     // 1: tray mode, 0: pop-up mode. Switching leaves queued messages and open pop-ups alone.
     void SetIconCheck(int bIconCheck) { m_bIconCheck = bIconCheck; }
     int IconCheck() const { return m_bIconCheck; }
+    // Whether a notification area shows the tray icon. Without one a queued alert could never
+    // be clicked open, so tray mode opens pop-ups at once; losing the host opens what waits.
+    void SetTrayShown(bool shown);
+    bool TrayShown() const { return m_trayShown; }
     void SetSoundPath(const std::string& path) { m_strSoundPath = path; }
     const std::string& SoundPath() const { return m_strSoundPath; }
 
@@ -37,6 +41,7 @@ private:
     ITrayFlash& m_tray;
     IAlertSound& m_sound;
     int m_bIconCheck = 0;
+    bool m_trayShown = true;
     std::string m_strSoundPath;
     std::deque<WarningMsgInfo> m_lstWarningMsg;
     std::vector<WarningDlgInfo> m_lstWarningDlg;

@@ -1,0 +1,272 @@
+#include "Desktop.h"
+#include "XWindows.h"
+
+#include "base/ini/IniFile.h"
+#include "tests/support/ServiceProcess.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Where the client puts its windows on a 1280 x 1024 screen with no panels.
+struct Place
+{
+    const char* name;
+    int x, y, width, height;
+};
+const Place kPanel{"MERIDEX", 980, 10, 293, 513};
+const Place kTicker{"悬浮窗", 1030, 924, 225, 24};
+const Place kTextLayer{"MERIDEX", 1030, 924, 225, 24}; // untitled: the program's name
+const Place kPopup{"预警提醒", 1080, 874, 175, 120};
+
+bool poll(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+}
+
+bool shown(const std::vector<XWindowState>& windows, const Place& p)
+{
+    return FindWindow(windows, p.name, p.width, p.height).shownAt(p.x, p.y, p.width, p.height);
+}
+
+bool gone(const std::vector<XWindowState>& windows, const Place& p)
+{
+    return !FindWindow(windows, p.name, p.width, p.height).viewable;
+}
+
+// Whether a client started in a PID namespace of its own sees no other user's MERIDEX (the
+// client runs once per user, and other clients may run beside the tests).
+bool pidNamespaceWorks()
+{
+    int status = 1;
+    RunCommand("unshare --pid --fork --mount-proc true >/dev/null 2>&1", &status);
+    return status == 0;
+}
+
+// The client in a program folder of its own: auto-login as the demo account against the
+// service, tray mode as installed (the desktops here have no notification area).
+class ClientRun
+{
+public:
+    ClientRun(const std::string& base)
+    {
+        fs::create_directories(m_dir.file("Set"));
+        ::mkdir(m_dir.file("runtime").c_str(), 0700);
+        const char* source = std::getenv("MERIDEX_SOURCE_DIR");
+        const std::string root = source ? source : ".";
+        fs::copy_file(root + "/install/Set/Set.ini", setIni());
+        fs::permissions(setIni(), fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_directory_symlink(root + "/skin", m_dir.file("skin"));
+        fs::copy_file(MERIDEX_CLIENT_BIN, m_dir.file("MERIDEX"));
+        fs::permissions(m_dir.file("MERIDEX"), fs::perms::owner_all);
+        for (const char* key : {"home", "page", "main"})
+            Ini::WriteString(setIni(), "url", key, base);
+        Ini::WriteString(setIni(), "update", "num", "1");
+        // The saved login; the password is stored with each byte complemented, as raw bytes.
+        std::string password = "meridex";
+        for (char& c : password)
+            c = static_cast<char>(~static_cast<unsigned char>(c));
+        std::ofstream(setIni(), std::ios::binary | std::ios::app)
+            << "[user]\nn=demo\nauto=1\nrember=1\np=" << password << "\n";
+    }
+    ~ClientRun()
+    {
+        if (m_pid > 0 && waitForExit(std::chrono::seconds(0)) == -1) {
+            ::kill(m_pid, SIGKILL);
+            waitForExit(std::chrono::seconds(10));
+        }
+    }
+
+    std::string setIni() const { return m_dir.file("Set/Set.ini"); }
+    std::string alertLog() const { return m_dir.file("alerts.txt"); }
+    std::string log() const { return m_dir.file("client.log"); }
+
+    void start(bool ownPidNamespace)
+    {
+        m_pid = ::fork();
+        if (m_pid != 0)
+            return;
+        const int out = ::open(log().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (out >= 0) {
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+        }
+        environment();
+        const std::string exe = m_dir.file("MERIDEX");
+        if (ownPidNamespace)
+            ::execlp("unshare", "unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
+                     exe.c_str(), static_cast<char*>(nullptr));
+        else
+            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // `MERIDEX --toggle`, as a key bound in the desktop's settings runs it; its exit status.
+    int toggle()
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            environment();
+            const std::string exe = m_dir.file("MERIDEX");
+            ::execl(exe.c_str(), exe.c_str(), "--toggle", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Ends the client as the desktop's session end would. In its own namespace the client is
+    // the child of unshare, which ends with the client's status.
+    void terminate()
+    {
+        std::ifstream children("/proc/" + std::to_string(m_pid) + "/task/" + std::to_string(m_pid) +
+                               "/children");
+        pid_t client = 0;
+        ::kill(children >> client && client > 0 ? client : m_pid, SIGTERM);
+    }
+    int waitForExit(std::chrono::seconds limit)
+    {
+        int result = -1;
+        poll(
+            [&] {
+                int status = 0;
+                if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+                    result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return result != -1;
+            },
+            limit);
+        return result;
+    }
+
+private:
+    void environment() const
+    {
+        ::setenv("XDG_RUNTIME_DIR", m_dir.file("runtime").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("MERIDEX_ALERT_LOG", alertLog().c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+    }
+
+    TempFolder m_dir;
+    pid_t m_pid = -1;
+};
+
+class DesktopTest : public ::testing::TestWithParam<Desktop::Kind>
+{
+protected:
+    void SaveScreen(const std::string& what)
+    {
+        const char* folder = std::getenv("MERIDEX_DESKTOP_SHOTS");
+        if (!folder || desktop->wayland())
+            return; // XWayland's root window holds no composed picture
+        RunCommand(std::string("import -window root '") + folder + "/" + Desktop::Name(GetParam()) +
+                   "-" + what + ".png' 2>/dev/null");
+    }
+
+    std::unique_ptr<Desktop> desktop;
+};
+
+TEST_P(DesktopTest, WindowsAppearWhereTheClientPutsThemAndFollowTheBossKey)
+{
+    std::string why;
+    desktop = Desktop::Start(GetParam(), why);
+    if (!desktop)
+        GTEST_SKIP() << Desktop::Name(GetParam()) << " cannot run here: " << why;
+    RecordProperty("desktop", desktop->variant());
+    std::cout << "desktop: " << desktop->variant() << (why.empty() ? "" : " after: " + why) << "\n";
+    ::setenv("DISPLAY", desktop->display().c_str(), 1);
+    if (desktop->xauthority().empty())
+        ::unsetenv("XAUTHORITY");
+    else
+        ::setenv("XAUTHORITY", desktop->xauthority().c_str(), 1);
+
+    ServiceProcess service({"--clock", "10:30"});
+    ASSERT_TRUE(service.running());
+    ClientRun client(service.base());
+    const bool ownNamespace = pidNamespaceWorks();
+    if (!ownNamespace && !RunCommand("pgrep -x MERIDEX").empty())
+        GTEST_SKIP() << "another MERIDEX of this user runs and no PID namespace can be made";
+    client.start(ownNamespace);
+
+    // Logged in by itself: the main panel and the ticker with its text layer, on screen in
+    // the X server's view (not minimised, not hidden), at their places, the ticker on top.
+    std::vector<XWindowState> windows;
+    const bool started = poll(
+        [&] {
+            windows = ClientWindows();
+            return shown(windows, kPanel) && shown(windows, kTicker) && shown(windows, kTextLayer);
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(started) << desktop->variant() << "\n" << Describe(windows);
+    EXPECT_NE(FindWindow(windows, kTicker.name, 225, 24).netState.find("ABOVE"), std::string::npos)
+        << Describe(windows);
+
+    // A quote at the daily limit fires an alert; with no notification area its pop-up
+    // opens at once.
+    auto http = service.client();
+    ASSERT_TRUE(http->Post("/admin/quotes", R"({"quotes":[{"code":"600000","change":10.0}]})",
+                           "application/json"));
+    ASSERT_TRUE(poll(
+        [&] {
+            windows = ClientWindows();
+            return shown(windows, kPopup);
+        },
+        std::chrono::seconds(60)))
+        << Describe(windows);
+    // The ticker is still there once the pop-up has taken the focus.
+    EXPECT_TRUE(shown(windows, kTicker) && shown(windows, kTextLayer)) << Describe(windows);
+    SaveScreen("alert");
+
+    // The boss key through `MERIDEX --toggle`: everything goes, then comes back in place.
+    ASSERT_EQ(client.toggle(), 0);
+    EXPECT_TRUE(poll(
+        [&] {
+            windows = ClientWindows();
+            return gone(windows, kPanel) && gone(windows, kTicker) && gone(windows, kPopup);
+        },
+        std::chrono::seconds(30)))
+        << Describe(windows);
+    ASSERT_EQ(client.toggle(), 0);
+    EXPECT_TRUE(poll(
+        [&] {
+            windows = ClientWindows();
+            return shown(windows, kPanel) && shown(windows, kTicker) &&
+                   shown(windows, kTextLayer) && shown(windows, kPopup);
+        },
+        std::chrono::seconds(30)))
+        << Describe(windows);
+
+    // The end of the session ends the client cleanly.
+    client.terminate();
+    EXPECT_EQ(client.waitForExit(std::chrono::seconds(30)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DesktopTest,
+                         ::testing::Values(Desktop::Kind::Openbox, Desktop::Kind::Mutter,
+                                           Desktop::Kind::KWin),
+                         [](const ::testing::TestParamInfo<Desktop::Kind>& param) {
+                             return std::string(Desktop::Name(param.param));
+                         });
+
+} // namespace
