@@ -4,6 +4,7 @@
 #include "base/ini/IniFile.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UniqueName.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +57,6 @@ bool gone(const std::vector<XWindowState>& windows, const Place& p)
     return !FindWindow(windows, p.name, p.width, p.height).viewable;
 }
 
-// Whether a client started in a PID namespace of its own sees no other user's MERIDEX (the
-// client runs once per user, and other clients may run beside the tests).
-bool pidNamespaceWorks()
-{
-    int status = 1;
-    RunCommand("unshare --pid --fork --mount-proc true >/dev/null 2>&1", &status);
-    return status == 0;
-}
-
 // The client in a program folder of its own: auto-login as the demo account against the
 // service, tray mode as installed (the desktops here have no notification area).
 class ClientRun
@@ -79,8 +71,8 @@ public:
         fs::copy_file(root + "/install/Set/Set.ini", setIni());
         fs::permissions(setIni(), fs::perms::owner_read | fs::perms::owner_write);
         fs::create_directory_symlink(root + "/skin", m_dir.file("skin"));
-        fs::copy_file(MERIDEX_CLIENT_BIN, m_dir.file("MERIDEX"));
-        fs::permissions(m_dir.file("MERIDEX"), fs::perms::owner_all);
+        fs::copy_file(MERIDEX_CLIENT_BIN, m_exe);
+        fs::permissions(m_exe, fs::perms::owner_all);
         for (const char* key : {"home", "page", "main"})
             Ini::WriteString(setIni(), "url", key, base);
         Ini::WriteString(setIni(), "update", "num", "1");
@@ -103,7 +95,7 @@ public:
     std::string alertLog() const { return m_dir.file("alerts.txt"); }
     std::string log() const { return m_dir.file("client.log"); }
 
-    void start(bool ownPidNamespace)
+    void start()
     {
         m_pid = ::fork();
         if (m_pid != 0)
@@ -114,12 +106,7 @@ public:
             ::dup2(out, STDERR_FILENO);
         }
         environment();
-        const std::string exe = m_dir.file("MERIDEX");
-        if (ownPidNamespace)
-            ::execlp("unshare", "unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
-                     exe.c_str(), static_cast<char*>(nullptr));
-        else
-            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        ::execl(m_exe.c_str(), m_exe.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     // `MERIDEX --toggle`, as a key bound in the desktop's settings runs it; its exit status.
@@ -128,23 +115,15 @@ public:
         const pid_t pid = ::fork();
         if (pid == 0) {
             environment();
-            const std::string exe = m_dir.file("MERIDEX");
-            ::execl(exe.c_str(), exe.c_str(), "--toggle", static_cast<char*>(nullptr));
+            ::execl(m_exe.c_str(), m_exe.c_str(), "--toggle", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    // Ends the client as the desktop's session end would. In its own namespace the client is
-    // the child of unshare, which ends with the client's status.
-    void terminate()
-    {
-        std::ifstream children("/proc/" + std::to_string(m_pid) + "/task/" + std::to_string(m_pid) +
-                               "/children");
-        pid_t client = 0;
-        ::kill(children >> client && client > 0 ? client : m_pid, SIGTERM);
-    }
+    // Ends the client as the desktop's session end would.
+    void terminate() { ::kill(m_pid, SIGTERM); }
     int waitForExit(std::chrono::seconds limit)
     {
         int result = -1;
@@ -169,6 +148,8 @@ private:
     }
 
     TempFolder m_dir;
+    // A name of its own, so that neither the user's client nor another test's meets it.
+    const std::string m_exe = m_dir.file(UniqueProgramName("MERIDEX"));
     pid_t m_pid = -1;
 };
 
@@ -201,13 +182,12 @@ TEST_P(DesktopTest, WindowsAppearWhereTheClientPutsThemAndFollowTheBossKey)
     else
         ::setenv("XAUTHORITY", desktop->xauthority().c_str(), 1);
 
-    ServiceProcess service({"--clock", "10:30"});
+    // A weekday in trading hours, whatever day the test runs: quotes reach the client only
+    // while the market is open.
+    ServiceProcess service({"--clock", "2026-12-10 10:30"});
     ASSERT_TRUE(service.running());
     ClientRun client(service.base());
-    const bool ownNamespace = pidNamespaceWorks();
-    if (!ownNamespace && !RunCommand("pgrep -x MERIDEX").empty())
-        GTEST_SKIP() << "another MERIDEX of this user runs and no PID namespace can be made";
-    client.start(ownNamespace);
+    client.start();
 
     // Logged in by itself: the main panel and the ticker with its text layer, on screen in
     // the X server's view (not minimised, not hidden), at their places, the ticker on top.
