@@ -3,6 +3,7 @@
 #include "base/ini/IniFile.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
+#include "client/core/alerts/WarnSwitches.h"
 #include "client/core/model/WatchList.h"
 #include "client/shell/WorkerWatchListServer.h"
 
@@ -99,7 +100,7 @@ int CMainFrame::OnCommand(int code, const QString& text)
             m_windows.settings->ShowAgain();
         break;
     case Command::ReloadSwitches:
-        loadSwitches(1, 1, 1, 0, 0);
+        loadSwitches();
         m_model->LoadNotificationSettings(m_services.api.programFolder);
         if (m_windows.tray)
             m_windows.tray->UpdateTrayTip();
@@ -206,15 +207,14 @@ void CMainFrame::OnTimer2()
         m_windows.tray->TrayFlashStep();
 }
 
-void CMainFrame::loadSwitches(int defaultIcon, int defaultPop, int defaultSound, int defaultRun,
-                              int defaultKey)
+void CMainFrame::loadSwitches()
 {
     const std::string& ini = m_paths.setIni;
-    m_switches.bIconCheck = Ini::ReadInt(ini, "WarnSet", "bIconCheck", defaultIcon);
-    m_switches.bPOPCheck = Ini::ReadInt(ini, "WarnSet", "bPOPCheck", defaultPop);
-    m_switches.bSoundCheck = Ini::ReadInt(ini, "WarnSet", "bSoundCheck", defaultSound);
-    m_switches.bRunCheck = Ini::ReadInt(ini, "WarnSet", "bRunCheck", defaultRun);
-    m_switches.bKeyCheck = Ini::ReadInt(ini, "WarnSet", "bKeyCheck", defaultKey);
+    m_switches.bIconCheck = WarnSwitches::Read(ini, WarnSwitches::kIcon);
+    m_switches.bPOPCheck = WarnSwitches::Read(ini, WarnSwitches::kPop);
+    m_switches.bSoundCheck = WarnSwitches::Read(ini, WarnSwitches::kSound);
+    m_switches.bRunCheck = WarnSwitches::Read(ini, WarnSwitches::kRun);
+    m_switches.bKeyCheck = WarnSwitches::Read(ini, WarnSwitches::kKey);
 }
 
 bool CMainFrame::Create()
@@ -233,7 +233,7 @@ bool CMainFrame::Create()
         m_switches.bBriefShow = Ini::ReadInt(m_paths.setIni, "Set", "bBriefShow", 1);
         m_switches.bSuspendShow = Ini::ReadInt(m_paths.setIni, "Set", "bSuspendShow", 1);
         m_switches.bTickerShown = m_switches.bSuspendShow;
-        loadSwitches(1, 1, 1, 1, 1);
+        loadSwitches();
         m_model->LoadSelfStocks();
         m_strHome = Ini::ReadString(m_paths.setIni, "url", "home", "", 2048);
         m_model->LoadNotificationSettings(m_services.api.programFolder);

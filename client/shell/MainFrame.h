@@ -88,8 +88,7 @@ protected:
 
 private:
     void onFrameEvent(const FrameEvent& e);
-    void loadSwitches(int defaultIcon, int defaultPop, int defaultSound, int defaultRun,
-                      int defaultKey);
+    void loadSwitches();
     void reloadAllPanels();
     void alertsWaiting(bool waiting);
     void showTrayMenu();
