@@ -102,6 +102,8 @@ int CMainFrame::OnCommand(int code, const QString& text)
     case Command::ReloadSwitches:
         loadSwitches();
         m_model->LoadNotificationSettings(m_services.api.programFolder);
+        if (m_windows.mainPanel)
+            m_windows.mainPanel->AutoLoginChosen();
         if (m_windows.tray)
             m_windows.tray->UpdateTrayTip();
         break;
@@ -150,6 +152,9 @@ int CMainFrame::OnCommand(int code, const QString& text)
         ExitSequence();
         break;
     case Command::ChangeUser:
+        // Nothing of the old account may go on alerting while the next one logs in.
+        m_timer1.stop();
+        m_model->ForgetAccount();
         if (m_windows.mainPanel)
             m_windows.mainPanel->HideFromFrame();
         if (m_windows.ticker)

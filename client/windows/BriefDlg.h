@@ -57,6 +57,7 @@ public:
     void SendRefreshRequest() override;
     void StartAutoLogin() override;
     bool LoggedIn() const override { return m_bLoggedIn; }
+    void AutoLoginChosen() override;
 
     // IBridgePanels and the tab buttons.
     void ShowSelfStocksTab();

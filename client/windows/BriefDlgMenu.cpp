@@ -62,6 +62,7 @@ void CBriefDlg::OnMenuCommand(int id)
         if (AskOkCancel(this, QStringLiteral("您确定要退出，更换其他帐号登录吗？")) != kBoxOk)
             break;
         setLoggedOut();
+        m_loginDlg->ForAnotherUser();
         m_loginDlg->EnableInput();
         m_loginDlg->show();
         m_loginDlg->ResetLoginDialog();
@@ -79,6 +80,12 @@ void CBriefDlg::OnMenuCommand(int id)
     default:
         break;
     }
+}
+
+void CBriefDlg::AutoLoginChosen()
+{
+    if (m_bLoggedIn)
+        m_loginDlg->KeepLoginForAutoLogin();
 }
 
 void CBriefDlg::setLoggedOut()

@@ -208,6 +208,8 @@ void CLoginDlg::onLoginResult(int result, const std::string& error, const std::s
     if (result == 1) {
         SavedLogin::WriteAfterLogin(m_setIni, user, password, m_auto->isChecked(),
                                     m_remember->isChecked());
+        m_loggedInUser = user;
+        m_loggedInPassword = password;
         PostFrameMessage(m_mainPanel, FrameMessage::PanelMessage, Command::LoginReported);
     } else {
         setInputEnabled(true);
@@ -283,6 +285,24 @@ void CLoginDlg::EnableInput()
         return;
     setInputEnabled(true);
     m_loading->hide();
+}
+
+void CLoginDlg::ForAnotherUser()
+{
+    m_auto->setChecked(false);
+    m_remember->setChecked(false);
+    m_loggedInUser.clear();
+    m_loggedInPassword.clear();
+}
+
+void CLoginDlg::KeepLoginForAutoLogin()
+{
+    const SavedLogin::Values saved = SavedLogin::Read(m_setIni);
+    if (saved.autoLogin != 1 || m_loggedInUser.empty() || saved.user != m_loggedInUser)
+        return;
+    SavedLogin::WriteAfterLogin(m_setIni, m_loggedInUser, m_loggedInPassword, true, true);
+    m_auto->setChecked(true);
+    m_remember->setChecked(true);
 }
 
 void CLoginDlg::setInputEnabled(bool enabled)

@@ -4,6 +4,7 @@
 
 #include "PanelFixture.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -157,7 +158,12 @@ TEST_F(PanelTest, AccountMenuEntries)
     EXPECT_TRUE(panel->LoggedIn());
     boxAnswer = kBoxOk;
     panel->ShowDiagnStockTab();
+    // The previous user's choices do not carry over to the next one.
+    panel->LoginDlg().AutoBox()->setChecked(true);
+    panel->LoginDlg().RememberBox()->setChecked(true);
     panel->OnMenuCommand(CBriefDlg::ID_MENU_CHANGEUSER);
+    EXPECT_FALSE(panel->LoginDlg().AutoBox()->isChecked());
+    EXPECT_FALSE(panel->LoginDlg().RememberBox()->isChecked());
     EXPECT_FALSE(panel->LoggedIn());
     EXPECT_TRUE(GetAccessKey().empty());
     EXPECT_EQ(panel->Button(CBriefDlg::IDC_LOGIN)->toolTip(), "点击登录");

@@ -83,9 +83,45 @@ TEST_F(LoginDlgTest, SuccessfulLoginSavesTheChoicesAndReportsToThePanel)
     EXPECT_FALSE(next->Busy());
 }
 
+TEST_F(LoginDlgTest, AutoLoginChosenLaterInTheSettingsLogsInAtTheNextStart)
+{
+    auto dlg = makeDialog();
+    dlg->AutoLogin();
+    typeAndLogin(*dlg, "demo", "meridex");
+    ASSERT_EQ(results.back(), 1);
+    EXPECT_EQ(Ini::ReadBytes(setIni(), "user", "p", ""), "");
+
+    // Switched on for someone else's saved name: nothing of this login is saved.
+    Ini::WriteString(setIni(), "user", "n", "guest");
+    Ini::WriteString(setIni(), "user", "auto", "1");
+    dlg->KeepLoginForAutoLogin();
+    EXPECT_EQ(Ini::ReadBytes(setIni(), "user", "p", ""), "");
+
+    // The settings dialog writes auto=1 for the logged-in user.
+    Ini::WriteString(setIni(), "user", "n", "demo");
+    dlg->KeepLoginForAutoLogin();
+    EXPECT_EQ(Ini::ReadBytes(setIni(), "user", "p", ""), SavedLogin::Complement("meridex"));
+
+    results.clear();
+    auto next = makeDialog();
+    next->AutoLogin();
+    EXPECT_TRUE(next->Busy());
+    ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(results.back(), 1);
+
+    // Shown for another user, the dialog forgets both choices and this session's login.
+    next->ForAnotherUser();
+    EXPECT_FALSE(next->AutoBox()->isChecked());
+    EXPECT_FALSE(next->RememberBox()->isChecked());
+    Ini::WriteString(setIni(), "user", "p", "");
+    next->KeepLoginForAutoLogin();
+    EXPECT_EQ(Ini::ReadBytes(setIni(), "user", "p", ""), "");
+}
+
 TEST_F(LoginDlgTest, AutoLoginRunsOnlyWithASavedPasswordAndFailsSilently)
 {
-    // Auto-login ticked with remember unticked: the password is not kept ...
+    // Auto-login ticked with remember unticked: automatic login needs the password, so it is
+    // kept ...
     {
         auto dlg = makeDialog();
         QTest::mouseClick(dlg->AutoBox(), Qt::LeftButton);
@@ -96,12 +132,23 @@ TEST_F(LoginDlgTest, AutoLoginRunsOnlyWithASavedPasswordAndFailsSilently)
         ASSERT_EQ(results.back(), 1);
     }
     EXPECT_EQ(Ini::ReadString(setIni(), "user", "auto", ""), "1");
-    EXPECT_EQ(Ini::ReadBytes(setIni(), "user", "p", "?"), "");
-    // ... so the next start checks auto-login but does not log in.
+    EXPECT_EQ(Ini::ReadBytes(setIni(), "user", "p", "?"), SavedLogin::Complement("meridex"));
+    // ... and the next start logs in by itself.
+    {
+        auto dlg = makeDialog();
+        const std::size_t before = results.size();
+        dlg->AutoLogin();
+        EXPECT_EQ(dlg->UserEdit()->text(), "demo");
+        EXPECT_TRUE(dlg->AutoBox()->isChecked());
+        EXPECT_TRUE(dlg->Busy());
+        ASSERT_TRUE(PumpUntil([&] { return results.size() > before; }));
+        EXPECT_EQ(results.back(), 1);
+    }
+    // Auto-login saved without a password: the box is ticked, nothing logs in.
+    Ini::WriteBytes(setIni(), "user", "p", "");
     {
         auto dlg = makeDialog();
         dlg->AutoLogin();
-        EXPECT_EQ(dlg->UserEdit()->text(), "demo");
         EXPECT_TRUE(dlg->AutoBox()->isChecked());
         EXPECT_FALSE(dlg->Busy());
         EXPECT_TRUE(dlg->PasswordEdit()->text().isEmpty());

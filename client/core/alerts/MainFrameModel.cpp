@@ -52,6 +52,16 @@ void MainFrameModel::SetSelfStocks(const std::string& list)
     }
 }
 
+void MainFrameModel::ForgetAccount()
+{
+    m_warnings.DropAll();
+    for (const auto& stock : m_lstSelfStocks)
+        m_ports.ticker.RemoveTickerStock(stock->strCode);
+    m_codes.clear();
+    m_lstSelfStocks.clear();
+    m_strSelfStocks.clear();
+}
+
 CenterData::SelfStocksInfo* MainFrameModel::FindByCode(const std::string& code)
 {
     const auto it = m_codes.find(code);
