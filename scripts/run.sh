@@ -106,10 +106,15 @@ fi
 ALERTS=$DEMO/alerts.txt
 : >"$ALERTS"
 python3 - "$DEMO/Set/Set.ini" <<'EOF'
-import sys
+import re, sys
 path = sys.argv[1]
-data = open(path, 'rb').read()
-open(path, 'wb').write(data + b'[WarnSet]\nbIconCheck=0\nbSoundCheck=0\n')
+text = open(path, 'rb').read().decode('gb18030')
+# The installed file carries the switches already: change them where they stand.
+for key in ('bIconCheck', 'bSoundCheck'):
+    text, found = re.subn(r'(?m)^' + key + r'=.*$', key + '=0', text)
+    if not found:
+        text = text.rstrip('\n') + '\n[WarnSet]\n' + key + '=0\n'
+open(path, 'wb').write(text.encode('gb18030'))
 EOF
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$RUNTIME/display" 2>/dev/null &
 XVFB_PID=$!

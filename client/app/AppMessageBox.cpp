@@ -1,5 +1,7 @@
 #include "client/app/AppMessageBox.h"
 
+#include "client/app/BoxPlacement.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -45,6 +47,8 @@ int ShowMessageBox(QWidget* owner, const MessageBoxRequest& request)
         request.caption.isEmpty() ? QCoreApplication::applicationName() : request.caption,
         request.text, okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
+    UseChineseButtons(box);
+    PlaceOverOwner(box, owner);
     const int answer = box->exec();
     // The exit sequence may have ended every event loop while the box was open.
     if (!box)

@@ -78,6 +78,14 @@ void MessageBoxPort::ShowMessage(const std::string& text)
     ShowMessageBox(m_owner, QString::fromStdString(text));
 }
 
+void MessageBoxPort::ShowSuccess(const std::string& text)
+{
+    ShowMessageBox(m_owner, MessageBoxRequest{QString::fromStdString(text),
+                                              {},
+                                              MessageBoxRequest::Buttons::Ok,
+                                              MessageBoxRequest::Icon::Information});
+}
+
 WorkArea PrimaryWorkArea()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();

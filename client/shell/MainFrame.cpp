@@ -145,7 +145,10 @@ int CMainFrame::OnCommand(int code, const QString& text)
     case Command::SyncCompleted:
         m_model->LoadSelfStocks();
         ShowMessageBox(m_windows.mainPanel ? m_windows.mainPanel->Widget() : nullptr,
-                       QStringLiteral("同步完成！"));
+                       MessageBoxRequest{QStringLiteral("同步完成！"),
+                                         {},
+                                         MessageBoxRequest::Buttons::Ok,
+                                         MessageBoxRequest::Icon::Information});
         m_page.ReloadSelfStocks(m_model->SelfStocks());
         break;
     case Command::Exit:

@@ -1,4 +1,5 @@
 #include "base/http/CurlGlobal.h"
+#include "client/app/BoxPlacement.h"
 #include "client/shell/MERIDEXApp.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     ChooseDisplayPlatform(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MERIDEX"));
+    InstallChineseTranslations();
     int rc = 0;
     {
         CMERIDEXApp client;

@@ -1,6 +1,7 @@
 #include "client/windows/StockSearch.h"
 
 #include "client/app/AppMessageBox.h"
+#include "client/app/BoxPlacement.h"
 #include "client/core/model/StockLookup.h"
 #include "controls/NewBitComboBox.h"
 
@@ -61,6 +62,20 @@ void CStockSearch::OnTextEdited(const QString& text)
     }
     m_box->update();
     m_box->showPopup();
+    placeListUnderBox();
+}
+
+void CStockSearch::placeListUnderBox()
+{
+    // Qt places the list from its own idea of where the panel is, which a window manager may
+    // never have told it: shift the list by what the X server says.
+    QWidget* panel = m_box->window();
+    const QPoint shift = WindowOnScreen(panel).topLeft() - panel->geometry().topLeft();
+    if (shift.isNull())
+        return;
+    QWidget* list = m_box->view()->window();
+    if (list != panel)
+        list->move(list->pos() + shift);
 }
 
 QString CStockSearch::ItemText(int index) const

@@ -33,6 +33,7 @@ protected:
 
 private:
     bool databaseSound(bool sound);
+    void placeListUnderBox();
 
     CNewBitComboBox* m_box;
     QWidget* m_owner;

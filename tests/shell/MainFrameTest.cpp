@@ -2,7 +2,11 @@
 
 #include "base/ini/IniFile.h"
 
+#include "client/app/BoxPlacement.h"
+
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -102,7 +106,7 @@ TEST_F(MainFrameTest, CommandsOfTheBus)
         {Command::ReloadAllPanels, {"test server", "panels reload"}},
         {Command::TickerToTop, {"ticker raise"}},
         {Command::ShowMainPanel, {"panel show"}},
-        {Command::SyncCompleted, {"box 同步完成！"}},
+        {Command::SyncCompleted, {"info 同步完成！"}},
         {Command::ReloadSwitches, {"tray tip"}},
         {Command::NoNetworkAnswered, {}},
         {Command::NoNetworkAsking, {}},
@@ -159,7 +163,7 @@ TEST_F(MainFrameTest, TextCommandsReachTheModelWithTheirCopy)
     EXPECT_FALSE(frame->Model().WatchListChangePending());
     EXPECT_EQ(frame->Model().SelfStocks(), "600000|000001|600036");
     EXPECT_TRUE(log.has("server write 600000|000001|600036"));
-    EXPECT_TRUE(log.has("box 自选股添加成功！"));
+    EXPECT_TRUE(log.has("info 自选股添加成功！"));
 }
 
 TEST_F(MainFrameTest, Timer2FlashesWhileAlertsWaitAndStopsWithTheQueue)
@@ -241,4 +245,14 @@ TEST_F(MainFrameTest, ClearedConditionsResetTheRowOfThatStock)
     PostCommand(frame.get(), Command::ClearConditions, QStringLiteral("浦发银行"));
     deliver();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"state 600000 0"}));
+}
+
+TEST(ChineseInterface, QtsOwnTextsAndTheBoxButtonsAreChinese)
+{
+    ASSERT_TRUE(InstallChineseTranslations());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "取消");
+    QMessageBox box(QMessageBox::Question, {}, {}, QMessageBox::Ok | QMessageBox::Cancel);
+    UseChineseButtons(&box);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text().toStdString(), "确定");
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), "取消");
 }
