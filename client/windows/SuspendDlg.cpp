@@ -54,11 +54,17 @@ CSuspendDlg::CSuspendDlg(QObject* frame, std::string setIniPath, QWidget* parent
         move(screen->availableGeometry().center() - rect().center());
     m_settings->move(geometry().center() - m_settings->rect().center());
 
-    m_nOpacity = Ini::ReadInt(m_strSetIni, "SuspendSet", "nTranslate", 100);
-    m_nSpeed = Ini::ReadInt(m_strSetIni, "SuspendSet", "nSpeed", 2);
+    // What the user last accepted, within the sliders' ranges: a ticker never starts invisible
+    // or stuck because of a stray value.
+    const int opacity = Ini::ReadInt(m_strSetIni, "SuspendSet", "nTranslate", 100);
+    const int speed = Ini::ReadInt(m_strSetIni, "SuspendSet", "nSpeed", 2);
+    m_nSpeed = speed >= 1 && speed <= 5 ? speed : 2;
+    OnSetOpacity(opacity >= 1 && opacity <= 100 ? opacity : 100);
     m_settings->SetAccepted(m_nOpacity, m_nSpeed);
-    // The stored opacity shows only in the slider until the user moves it.
-    setWindowOpacity(1.0);
+    connect(m_settings, &CSuspendSetDlg::Accepted, this, [this](int kept, int seconds) {
+        Ini::WriteString(m_strSetIni, "SuspendSet", "nTranslate", std::to_string(kept));
+        Ini::WriteString(m_strSetIni, "SuspendSet", "nSpeed", std::to_string(seconds));
+    });
     setMask(RoundCornerRegion(size(), kCornerEllipse));
 
     m_menu = new QMenu(this);
