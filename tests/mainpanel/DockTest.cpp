@@ -345,3 +345,20 @@ TEST_F(DockTest, BoxesAndTheSearchListOpenAtThePanel)
         EXPECT_TRUE(screen.contains(box)) << box.x() << "," << box.y();
     }
 }
+
+// A typed code with one match is added by the first click on 添加, while its list is open.
+TEST_F(DockTest, TheFirstClickOnAddAddsATypedCode)
+{
+    CNewBitComboBox& search = panel->SearchBox();
+    search.lineEdit()->setFocus();
+    QTest::keyClicks(search.lineEdit(), QStringLiteral("600036"));
+    ASSERT_TRUE(PumpUntil([&] { return search.view()->window()->isVisible(); }, 5));
+    PumpUntil([] { return false; }, 1);
+    const QRect add = panel->Button(CBriefDlg::IDC_ADD)->geometry();
+    const QPoint click = OnServer(panel->winId()).topLeft() + add.center();
+    Pointer("move", click.x(), click.y());
+    Pointer("click");
+    ASSERT_TRUE(PumpUntil([&] { return frame->posted(Command::AddToWatchList); }, 5));
+    EXPECT_EQ(frame->text(Command::AddToWatchList).toStdString(), "600036 招商银行\n");
+    EXPECT_FALSE(search.view()->window()->isVisible());
+}
