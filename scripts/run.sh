@@ -53,13 +53,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The service on loopback, on a free port, trading hours on its clock so quotes move; 600000
-# of the demo watch list runs to its limit after half a minute, so an alert fires.
+# The service on loopback, on a free port, trading hours of the latest trading day on its clock
+# (the Friday before at the weekend) so quotes move; 600000 of the demo watch list runs to its
+# limit after half a minute, so an alert fires.
 cat >"$RUNTIME/scenario.txt" <<'EOF'
 +30 600000 - 10.00 - -
 EOF
 mkdir -p "$DEMO/service-data"
-"$BIN/meridex-service" --port 0 --data "$DEMO/service-data" --clock 10:30 \
+"$BIN/meridex-service" --port 0 --data "$DEMO/service-data" --clock "trading 10:30" \
     --scenario "$RUNTIME/scenario.txt" >"$RUNTIME/service.out" 2>"$DEMO/service.log" &
 SERVICE_PID=$!
 for _ in $(seq 1 300); do
