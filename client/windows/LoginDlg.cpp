@@ -109,6 +109,16 @@ void CLoginDlg::OnInitDialog()
         connect(b.button, &CImgBut::Clicked, this, &CLoginDlg::onButton);
     }
     m_btnRecode.hide();
+
+    // Tab goes the way the dialog reads; the code edit takes part only while it is shown.
+    // Enter logs in from each of them.
+    m_btnLogin.setFocusPolicy(Qt::TabFocus);
+    m_btnLogin.installEventFilter(this);
+    setTabOrder(m_user, m_password);
+    setTabOrder(m_password, m_code);
+    setTabOrder(m_code, m_remember);
+    setTabOrder(m_remember, m_auto);
+    setTabOrder(m_auto, &m_btnLogin);
 }
 
 void CLoginDlg::resizeEvent(QResizeEvent*)

@@ -232,3 +232,32 @@ TEST_F(LoginDlgTest, KeysButtonsAndLinks)
     EXPECT_EQ(dlg->Button(CLoginDlg::IDC_LOGIN)->toolTip(), "登录");
     SetBrowserOpenerForTests({});
 }
+
+TEST_F(LoginDlgTest, TabFollowsTheDialogAndEnterLogsInFromEveryStop)
+{
+    auto dlg = makeDialog();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    const auto order = [&] {
+        std::vector<QWidget*> seen;
+        dlg->UserEdit()->setFocus();
+        for (int i = 0; i < 7; ++i) {
+            seen.push_back(dlg->focusWidget());
+            QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
+        }
+        return seen;
+    };
+    QWidget* login = dlg->Button(CLoginDlg::IDC_LOGIN);
+    EXPECT_EQ(order(),
+              (std::vector<QWidget*>{dlg->UserEdit(), dlg->PasswordEdit(), dlg->RememberBox(),
+                                     dlg->AutoBox(), login, dlg->UserEdit(), dlg->PasswordEdit()}));
+
+    // Enter on any stop starts the login (a wrong password: it fails and comes back).
+    dlg->UserEdit()->setText(QStringLiteral("demo"));
+    for (QWidget* stop : std::vector<QWidget*>{dlg->RememberBox(), dlg->AutoBox(), login}) {
+        dlg->PasswordEdit()->setText(QStringLiteral("wrong"));
+        const std::size_t before = results.size();
+        QTest::keyClick(stop, Qt::Key_Return);
+        ASSERT_TRUE(PumpUntil([&] { return results.size() > before; })) << stop;
+    }
+}
