@@ -139,7 +139,8 @@ int CMainFrame::OnCommand(int code, const QString& text)
         m_switches.bTickerShown = 0;
         break;
     case Command::ShowMainPanel:
-        if (m_windows.mainPanel)
+        // Logged out, the login dialog stands where the panel would.
+        if (loggedIn())
             m_windows.mainPanel->ShowFromFrame();
         break;
     case Command::SyncCompleted:

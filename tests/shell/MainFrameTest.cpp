@@ -105,7 +105,7 @@ TEST_F(MainFrameTest, CommandsOfTheBus)
         {Command::ShowSettings, {"settings show"}},
         {Command::ReloadAllPanels, {"test server", "panels reload"}},
         {Command::TickerToTop, {"ticker raise"}},
-        {Command::ShowMainPanel, {"panel show"}},
+        {Command::ShowMainPanel, {}}, // logged out: the login dialog stands there
         {Command::SyncCompleted, {"info 同步完成！"}},
         {Command::ReloadSwitches, {"tray tip"}},
         {Command::NoNetworkAnswered, {}},
