@@ -128,7 +128,8 @@ void CBriefDlg::OnButton(int id)
         break;
     case IDC_HELP:
         OpenInBrowser(QString::fromStdString(Ini::ReadString(m_setIni, "url", "main", "", 255)) +
-                      QStringLiteral("/stock/help/golden"));
+                          QStringLiteral("/stock/help/golden"),
+                      this);
         break;
     case IDC_ADD:
         AddStock();

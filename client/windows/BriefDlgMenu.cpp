@@ -103,7 +103,8 @@ void CBriefDlg::openKeyLoginPage(const std::string& target)
     const std::string home = Ini::ReadString(m_setIni, "url", "home", "", 260);
     const std::string site = Ini::ReadString(m_setIni, "url", "main", "", 260);
     OpenInBrowser(QString::fromStdString(home + "/api/user/keylogin?accesskey=" + GetAccessKey() +
-                                         "&url=" + site + target));
+                                         "&url=" + site + target),
+                  this);
 }
 
 void CBriefDlg::CompleteLogin()

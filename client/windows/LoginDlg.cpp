@@ -161,7 +161,7 @@ void CLoginDlg::onButton(int id)
 
 void CLoginDlg::openSitePage(const QString& tail)
 {
-    OpenInBrowser(fromUtf8(Ini::ReadString(m_setIni, "url", "main", "", 255)) + tail);
+    OpenInBrowser(fromUtf8(Ini::ReadString(m_setIni, "url", "main", "", 255)) + tail, this);
 }
 
 void CLoginDlg::AutoLogin()

@@ -120,7 +120,10 @@ TEST_F(PanelTest, PageLoadWithoutLoginIsNoLogin)
 TEST_F(PanelTest, AccountMenuEntries)
 {
     QStringList opened;
-    SetBrowserOpenerForTests([&](const QString& url) { opened << url; });
+    SetBrowserOpenerForTests([&](const QString& url) {
+        opened << url;
+        return true;
+    });
     const QString site = QString::fromStdString(s_service->base());
 
     // Logged out, "我的主页" shows the login dialog instead of a browser.
@@ -190,7 +193,10 @@ TEST_F(PanelTest, AccountMenuEntries)
 TEST_F(PanelTest, ButtonsAndKeys)
 {
     QStringList opened;
-    SetBrowserOpenerForTests([&](const QString& url) { opened << url; });
+    SetBrowserOpenerForTests([&](const QString& url) {
+        opened << url;
+        return true;
+    });
     panel->show();
     QTest::mouseClick(panel->Button(CBriefDlg::IDC_SET), Qt::LeftButton);
     EXPECT_TRUE(PumpUntil([&] { return frame->posted(Command::ShowSettings); }, 5));

@@ -214,7 +214,10 @@ TEST_F(LoginDlgTest, CodeModeFetchesANewCodeAfterEveryFailure)
 TEST_F(LoginDlgTest, KeysButtonsAndLinks)
 {
     QStringList opened;
-    SetBrowserOpenerForTests([&](const QString& url) { opened << url; });
+    SetBrowserOpenerForTests([&](const QString& url) {
+        opened << url;
+        return true;
+    });
     auto dlg = makeDialog();
     dlg->show();
     QTest::keyClick(dlg->UserEdit(), Qt::Key_Escape);
@@ -224,6 +227,16 @@ TEST_F(LoginDlgTest, KeysButtonsAndLinks)
     QTest::mouseClick(dlg->Button(CLoginDlg::IDC_FORGET), Qt::LeftButton);
     const QString site = QString::fromStdString(s_service->base());
     EXPECT_EQ(opened, (QStringList{site + "/register?chc=c42", site + "/getpass"}));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // A desktop that cannot open the address: a box shows it, so it can be copied.
+    SetBrowserOpenerForTests([&](const QString& url) {
+        opened << url;
+        return false;
+    });
+    QTest::mouseClick(dlg->Button(CLoginDlg::IDC_FORGET), Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.takeLast().endsWith("\n" + site + "/getpass"));
 
     QTest::mouseClick(dlg->Button(CLoginDlg::IDC_CLOSE), Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([&] { return panel.has(FrameMessage::PanelMessage, Command::Exit); }));
