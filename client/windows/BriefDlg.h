@@ -199,6 +199,7 @@ private:
     QTimer m_timer1;         // hide check
     QTimer m_timer2;         // slide steps
     bool m_dragging = false;
+    bool m_placed = false;
     QPoint m_dragOffset;
 
     // Last: joined first at destruction, while what they report to still exists.

@@ -3,6 +3,7 @@
 #include "base/ini/IniFile.h"
 #include "base/text/DecimalText.h"
 #include "client/app/FrameEvent.h"
+#include "client/windows/SavedPlace.h"
 #include "client/windows/SuspendSetDlg.h"
 #include "client/windows/TextDlg.h"
 #include "client/windows/WindowDrag.h"
@@ -45,7 +46,9 @@ CSuspendDlg::CSuspendDlg(QObject* frame, std::string setIniPath, QWidget* parent
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(kWidth, kHeight);
-    new CWindowDrag(this);
+    // Where the user leaves the ticker is where the next start puts it.
+    auto* drag = new CWindowDrag(this);
+    drag->SetDropped([this] { SavedPlace::Save(m_strSetIni, "Suspend", {pos(), 0}); });
 
     m_text = new CTextDlg(this);
     m_text->move(0, 0);
@@ -124,6 +127,14 @@ void CSuspendDlg::RemoveTickerStock(const std::string& code)
 
 void CSuspendDlg::PlaceAt(int x, int y)
 {
+    // The frame's first placement is the start's: the place the user left it wins.
+    if (!m_placed) {
+        m_placed = true;
+        if (const auto saved = SavedPlace::Load(m_strSetIni, "Suspend", size())) {
+            move(saved->topLeft);
+            return;
+        }
+    }
     move(x, y);
 }
 

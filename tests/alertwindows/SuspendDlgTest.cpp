@@ -194,6 +194,27 @@ TEST_F(TickerTest, SlidersActAtOnceCancelRestoresOkKeepsAndSaves)
 
 // A fresh installation is opaque with the slider at the opaque end; stray values do not make
 // the ticker invisible or stop it.
+// A start puts the ticker where the user left it, unless that place is on no screen any more.
+TEST(TickerStart, ComesBackWhereTheUserLeftIt)
+{
+    const std::pair<const char*, QPoint> cases[] = {
+        {"Set.SuspendLeft=150;Set.SuspendTop=140", QPoint(150, 140)},
+        {"Set.SuspendLeft=9000;Set.SuspendTop=140", QPoint(100, 100)},
+        {"Set.SuspendLeft=150", QPoint(100, 100)},
+        {"", QPoint(100, 100)},
+    };
+    for (const auto& [setIni, expected] : cases) {
+        SCOPED_TRACE(setIni);
+        FrameFixture f(setIni);
+        auto& ticker = *dynamic_cast<CSuspendDlg*>(f.windows.ticker);
+        ticker.PlaceAt(100, 100);
+        EXPECT_EQ(ticker.pos(), expected);
+        // Only the start's placement takes the saved place.
+        ticker.PlaceAt(300, 300);
+        EXPECT_EQ(ticker.pos(), QPoint(300, 300));
+    }
+}
+
 TEST(TickerStart, StoredValuesOutsideTheRangesFallBack)
 {
     const std::pair<const char*, std::pair<int, int>> cases[] = {
@@ -269,6 +290,9 @@ TEST_F(TickerTest, TextLayerFollowsTheDragAndIsCutToItsTexts)
     QTest::mouseRelease(&ticker.TextLayer(), Qt::LeftButton, {}, QPoint(70, 52));
     EXPECT_EQ(ticker.pos(), QPoint(150, 140));
     EXPECT_EQ(ticker.TextLayer().geometry(), QRect(150, 140, 225, 24));
+    // Where it was dropped is kept for the next start.
+    EXPECT_EQ(Ini::ReadString(f.setIni(), "Set", "SuspendLeft", "", 255), "150");
+    EXPECT_EQ(Ini::ReadString(f.setIni(), "Set", "SuspendTop", "", 255), "140");
     ticker.PlaceAt(300, 300);
     EXPECT_EQ(ticker.TextLayer().geometry(), ticker.geometry());
 

@@ -362,3 +362,48 @@ TEST_F(DockTest, TheFirstClickOnAddAddsATypedCode)
     EXPECT_EQ(frame->text(Command::AddToWatchList).toStdString(), "600036 招商银行\n");
     EXPECT_FALSE(search.view()->window()->isVisible());
 }
+
+// A start puts the panel where the user left it: docked at its edge when it was docked there,
+// at the default place when the saved one is on no screen any more.
+TEST_F(DockTest, ThePanelComesBackWhereTheUserLeftIt)
+{
+    const auto restart = [&] {
+        panel.reset();
+        panel = std::make_unique<CBriefDlg>(*frame, nullptr);
+        panel->Create(0);
+        panel->PlaceAt(600, 300);
+        panel->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    };
+    dragTo(400, 500);
+    const QPoint left = panel->geometry().topLeft();
+    const auto saved = [&] {
+        return Ini::ReadString(m_app.file("Set/Set.ini"), "Set", "BriefLeft", "", 255);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return saved() == std::to_string(left.x()); }, 5)) << saved();
+    restart();
+    EXPECT_TRUE(PumpUntil([&] { return OnServer(panel->winId()).topLeft() == left; }, 5))
+        << OnServer(panel->winId()).x() << "," << OnServer(panel->winId()).y();
+    EXPECT_EQ(panel->DockSide(), BriefDock::None);
+
+    dragTo(700, 20);
+    ASSERT_TRUE(PumpUntil([&] { return top() == -2; }, 5)) << top();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return Ini::ReadString(m_app.file("Set/Set.ini"), "Set", "BriefDock", "", 255) == "1";
+        },
+        5));
+    restart();
+    EXPECT_EQ(panel->DockSide(), BriefDock::Top);
+    EXPECT_TRUE(PumpUntil([&] { return top() == -2; }, 5)) << top();
+    // Docked as before: it slides away once the pointer leaves it.
+    Pointer("move", 700, 10);
+    Pointer("move", 700, 700);
+    EXPECT_TRUE(PumpUntil([&] { return visibleOnScreen().height() == 2; }, 5));
+
+    Ini::WriteString(m_app.file("Set/Set.ini"), "Set", "BriefLeft", "5000");
+    restart();
+    EXPECT_EQ(panel->DockSide(), BriefDock::None);
+    EXPECT_TRUE(
+        PumpUntil([&] { return OnServer(panel->winId()).topLeft() == QPoint(600, 300); }, 5));
+}
