@@ -60,6 +60,7 @@ cat >"$RUNTIME/scenario.txt" <<'EOF'
 +30 600000 - 10.00 - -
 EOF
 mkdir -p "$DEMO/service-data"
+# The market must be open on that clock (the page hands the client only live quotes).
 "$BIN/meridex-service" --port 0 --data "$DEMO/service-data" --clock "trading 10:30" \
     --scenario "$RUNTIME/scenario.txt" >"$RUNTIME/service.out" 2>"$DEMO/service.log" &
 SERVICE_PID=$!
@@ -76,8 +77,9 @@ mkdir -p "$DEMO/Set"
 cp -f "$BIN/MERIDEX" "$BIN/Update" "$DEMO/"
 rm -rf "$DEMO/skin"
 cp -r "$ROOT/skin" "$DEMO/skin"
-cp -f "$ROOT/install/Set/Set.ini" "$DEMO/Set/Set.ini"
-chmod 600 "$DEMO/Set/Set.ini"
+# Private from the first byte: the saved password goes into this file below.
+rm -f "$DEMO/Set/Set.ini"
+install -m 600 "$ROOT/install/Set/Set.ini" "$DEMO/Set/Set.ini"
 [ -f "$DEMO/service-data/meridex.db" ] && cp -f "$DEMO/service-data/meridex.db" "$DEMO/meridex.db"
 # The settings: the service's address and the demo account saved for auto-login. The saved
 # password is each byte complemented: "meridex" is 92 9A 8D 96 9B 9A 87.
