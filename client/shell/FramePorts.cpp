@@ -81,7 +81,7 @@ void MessageBoxPort::ShowMessage(const std::string& text)
 
 void MessageBoxPort::ShowSuccess(const std::string& text)
 {
-    ShowMessageBox(m_owner, MessageBoxRequest{QString::fromStdString(text),
+    PostMessageBox(m_owner, MessageBoxRequest{QString::fromStdString(text),
                                               {},
                                               MessageBoxRequest::Buttons::Ok,
                                               MessageBoxRequest::Icon::Information});
