@@ -242,7 +242,8 @@ TEST_F(SetDlgTest, OkThatCannotWriteSaysSoAndStaysOpen)
     dialog->Button(CSetDlg::IDC_OK)->click();
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(Read("WarnSet", "bSoundCheck"), "1");
+    // The sound was on (its default) and the click switched it off.
+    EXPECT_EQ(Read("WarnSet", "bSoundCheck"), "0");
 }
 
 TEST_F(SetDlgTest, EnterIsOkEscapeAndCloseOnlyHide)
