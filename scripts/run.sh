@@ -111,13 +111,14 @@ ALERTS=$DEMO/alerts.txt
 python3 - "$DEMO/Set/Set.ini" <<'EOF'
 import re, sys
 path = sys.argv[1]
-text = open(path, 'rb').read().decode('gb18030')
+# Bytes: the saved password is no text in any code page.
+data = open(path, 'rb').read()
 # The installed file carries the switches already: change them where they stand.
-for key in ('bIconCheck', 'bSoundCheck'):
-    text, found = re.subn(r'(?m)^' + key + r'=.*$', key + '=0', text)
+for key in (b'bIconCheck', b'bSoundCheck'):
+    data, found = re.subn(rb'(?m)^' + key + rb'=.*$', key + b'=0', data)
     if not found:
-        text = text.rstrip('\n') + '\n[WarnSet]\n' + key + '=0\n'
-open(path, 'wb').write(text.encode('gb18030'))
+        data = data.rstrip(b'\n') + b'\n[WarnSet]\n' + key + b'=0\n'
+open(path, 'wb').write(data)
 EOF
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$RUNTIME/display" 2>/dev/null &
 XVFB_PID=$!
