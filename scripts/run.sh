@@ -53,20 +53,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The service on loopback, on a free port, trading hours on its clock so quotes move; 600000
-# of the demo watch list runs to its limit after half a minute, so an alert fires.
+# The service on loopback, on a free port, trading hours of the latest trading day on its clock
+# (the Friday before at the weekend) so quotes move; 600000 of the demo watch list runs to its
+# limit after half a minute, so an alert fires.
 cat >"$RUNTIME/scenario.txt" <<'EOF'
 +30 600000 - 10.00 - -
 EOF
 mkdir -p "$DEMO/service-data"
-# The market must be open on that clock (the page hands the client only live quotes): 10:30
-# of today, or of Friday at a weekend.
-DEMO_DAY=$(TZ=Asia/Shanghai date +%F)
-DEMO_WEEKDAY=$(TZ=Asia/Shanghai date +%u)
-if [ "$DEMO_WEEKDAY" -ge 6 ]; then
-    DEMO_DAY=$(TZ=Asia/Shanghai date -d "$DEMO_DAY -$((DEMO_WEEKDAY - 5)) days" +%F)
-fi
-"$BIN/meridex-service" --port 0 --data "$DEMO/service-data" --clock "$DEMO_DAY 10:30" \
+# The market must be open on that clock (the page hands the client only live quotes).
+"$BIN/meridex-service" --port 0 --data "$DEMO/service-data" --clock "trading 10:30" \
     --scenario "$RUNTIME/scenario.txt" >"$RUNTIME/service.out" 2>"$DEMO/service.log" &
 SERVICE_PID=$!
 for _ in $(seq 1 300); do
@@ -114,10 +109,16 @@ fi
 ALERTS=$DEMO/alerts.txt
 : >"$ALERTS"
 python3 - "$DEMO/Set/Set.ini" <<'EOF'
-import sys
+import re, sys
 path = sys.argv[1]
+# Bytes: the saved password is no text in any code page.
 data = open(path, 'rb').read()
-open(path, 'wb').write(data + b'[WarnSet]\nbIconCheck=0\nbSoundCheck=0\n')
+# The installed file carries the switches already: change them where they stand.
+for key in (b'bIconCheck', b'bSoundCheck'):
+    data, found = re.subn(rb'(?m)^' + key + rb'=.*$', key + b'=0', data)
+    if not found:
+        data = data.rstrip(b'\n') + b'\n[WarnSet]\n' + key + b'=0\n'
+open(path, 'wb').write(data)
 EOF
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$RUNTIME/display" 2>/dev/null &
 XVFB_PID=$!

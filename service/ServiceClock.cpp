@@ -88,6 +88,18 @@ bool ServiceClock::frozen() const
 
 bool ServiceClock::parse(const std::string& text, std::time_t today, std::time_t& out)
 {
+    // "trading 10:30": that time on the latest trading day up to today, so a demo started at
+    // the weekend still has a market that moves.
+    static const std::string kTrading = "trading ";
+    if (text.compare(0, kTrading.size(), kTrading) == 0) {
+        const std::string time = text.substr(kTrading.size());
+        if (time.find('-') != std::string::npos || !parse(time, today, out))
+            return false;
+        // China keeps no summer time: a day back is the same time of day.
+        while (ToChinaTime(out).weekday == 0 || ToChinaTime(out).weekday == 6)
+            out -= 86400;
+        return true;
+    }
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     int used = -1;
     const char* p = text.c_str();

@@ -5,6 +5,7 @@
 #include "updater/UpdateHelpers.h"
 #include "updater/UpdateProcedure.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -140,6 +141,10 @@ void CUpdateDlg::askUser(const QString& text, UpdatePort::BoxKind kind,
                         QStringLiteral("Update"), text,
                         question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // The interface is Chinese whatever translations are installed.
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    if (question)
+        box->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
     connect(box, &QMessageBox::finished, this, [answer](int result) {
         answer(result == QMessageBox::Ok ? UpdatePort::Answer::Ok : UpdatePort::Answer::Cancel);
     });

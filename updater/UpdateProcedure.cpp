@@ -124,6 +124,13 @@ int UpdateProcedure::FetchUpdateList()
 void UpdateProcedure::ApplyUpdatePackets()
 {
     long pid = FindProcessId(m_strExeName);
+    // A client that has just handed over to us is ending on its own: give it a few seconds
+    // before asking the user about it.
+    for (int waited = 0; pid > 0 && waited < kClientEndingWaitMs; waited += kClientPollMs) {
+        if (!pause(kClientPollMs))
+            return;
+        pid = FindProcessId(m_strExeName);
+    }
     if (pid > 0) {
         auto answer = m_port.messageBox(
             m_strExeName + "已在运行！\n请先关闭程序才能进行更新！\n如果选择确定将强行关闭程序！",

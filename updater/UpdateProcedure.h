@@ -31,6 +31,10 @@ public:
     void RequestStop() { m_stop = true; }
     bool stopRequested() const { return m_stop.load(); }
 
+    // How long a client that is ending on its own is waited for, polled in steps.
+    static constexpr int kClientEndingWaitMs = 5000;
+    static constexpr int kClientPollMs = 200;
+
     const std::string& workDir() const { return m_strWorkDir; }
     const std::string& log() const { return m_strLog; }
 

@@ -1,5 +1,7 @@
 #include "client/app/AppMessageBox.h"
 
+#include "client/app/BoxPlacement.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -49,10 +51,13 @@ bool AnsweredWithoutBox(const MessageBoxRequest& request, int& answer)
 QMessageBox* NewMessageBox(QWidget* owner, const MessageBoxRequest& request)
 {
     const bool okCancel = request.buttons == MessageBoxRequest::Buttons::OkCancel;
-    return new QMessageBox(
+    auto* box = new QMessageBox(
         qtIcon(request.icon),
         request.caption.isEmpty() ? QCoreApplication::applicationName() : request.caption,
         request.text, okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, owner);
+    UseChineseButtons(box);
+    PlaceOverOwner(box, owner);
+    return box;
 }
 
 int ShowMessageBox(QWidget* owner, const MessageBoxRequest& request)

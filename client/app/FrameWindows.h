@@ -30,6 +30,8 @@ public:
     // The login dialog reads the saved login and shows itself.
     virtual void StartAutoLogin() = 0;
     virtual bool LoggedIn() const = 0;
+    // The settings dialog saved its switches, automatic login among them.
+    virtual void AutoLoginChosen() {}
 };
 
 // The floating ticker with its text layer.

@@ -80,6 +80,14 @@ void MessageBoxPort::ShowMessage(const std::string& text)
     PostMessageBox(m_owner, QString::fromStdString(text));
 }
 
+void MessageBoxPort::ShowSuccess(const std::string& text)
+{
+    PostMessageBox(m_owner, MessageBoxRequest{QString::fromStdString(text),
+                                              {},
+                                              MessageBoxRequest::Buttons::Ok,
+                                              MessageBoxRequest::Icon::Information});
+}
+
 WorkArea PrimaryWorkArea()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();

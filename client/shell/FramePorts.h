@@ -79,6 +79,7 @@ class MessageBoxPort : public IMessageBoxes
 public:
     void setOwner(QWidget* owner) { m_owner = owner; }
     void ShowMessage(const std::string& text) override;
+    void ShowSuccess(const std::string& text) override;
 
 private:
     QPointer<QWidget> m_owner;

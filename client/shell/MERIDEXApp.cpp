@@ -63,8 +63,11 @@ bool CMERIDEXApp::InitInstance()
         Ini::WriteString(m_setIni, "url", "page", kDefaultBaseUrl);
         Ini::WriteString(m_setIni, "url", "home", kDefaultBaseUrl);
     }
-    if (FindEarlierUserProcess(appName) > 0)
+    if (FindEarlierUserProcess(appName) > 0) {
+        // Ends all the same; the running client brings its main panel forward.
+        CToggleChannel::SendShow(CToggleChannel::SocketPath(), 1000);
         return false;
+    }
     if (!checkVersion(folder))
         return false;
     // A signal that came during the version check's download is handled here.

@@ -3,6 +3,7 @@
 #include "base/ini/IniFile.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
+#include "client/core/alerts/WarnSwitches.h"
 #include "client/core/model/WatchList.h"
 #include "client/shell/WorkerWatchListServer.h"
 
@@ -105,8 +106,10 @@ int CMainFrame::OnCommand(int code, const QString& text)
             m_windows.settings->ShowAgain();
         break;
     case Command::ReloadSwitches:
-        loadSwitches(1, 1, 1, 0, 0);
+        loadSwitches();
         m_model->LoadNotificationSettings(m_services.api.programFolder);
+        if (m_windows.mainPanel)
+            m_windows.mainPanel->AutoLoginChosen();
         if (m_windows.tray)
             m_windows.tray->UpdateTrayTip();
         break;
@@ -142,19 +145,26 @@ int CMainFrame::OnCommand(int code, const QString& text)
         m_switches.bTickerShown = 0;
         break;
     case Command::ShowMainPanel:
-        if (m_windows.mainPanel)
+        // Logged out, the login dialog stands where the panel would.
+        if (loggedIn())
             m_windows.mainPanel->ShowFromFrame();
         break;
     case Command::SyncCompleted:
         m_model->LoadSelfStocks();
         ShowMessageBox(m_windows.mainPanel ? m_windows.mainPanel->Widget() : nullptr,
-                       QStringLiteral("同步完成！"));
+                       MessageBoxRequest{QStringLiteral("同步完成！"),
+                                         {},
+                                         MessageBoxRequest::Buttons::Ok,
+                                         MessageBoxRequest::Icon::Information});
         m_page.ReloadSelfStocks(m_model->SelfStocks());
         break;
     case Command::Exit:
         ExitSequence();
         break;
     case Command::ChangeUser:
+        // Nothing of the old account may go on alerting while the next one logs in.
+        m_timer1.stop();
+        m_model->ForgetAccount();
         if (m_windows.mainPanel)
             m_windows.mainPanel->HideFromFrame();
         if (m_windows.ticker)
@@ -212,15 +222,14 @@ void CMainFrame::OnTimer2()
         m_windows.tray->TrayFlashStep();
 }
 
-void CMainFrame::loadSwitches(int defaultIcon, int defaultPop, int defaultSound, int defaultRun,
-                              int defaultKey)
+void CMainFrame::loadSwitches()
 {
     const std::string& ini = m_paths.setIni;
-    m_switches.bIconCheck = Ini::ReadInt(ini, "WarnSet", "bIconCheck", defaultIcon);
-    m_switches.bPOPCheck = Ini::ReadInt(ini, "WarnSet", "bPOPCheck", defaultPop);
-    m_switches.bSoundCheck = Ini::ReadInt(ini, "WarnSet", "bSoundCheck", defaultSound);
-    m_switches.bRunCheck = Ini::ReadInt(ini, "WarnSet", "bRunCheck", defaultRun);
-    m_switches.bKeyCheck = Ini::ReadInt(ini, "WarnSet", "bKeyCheck", defaultKey);
+    m_switches.bIconCheck = WarnSwitches::Read(ini, WarnSwitches::kIcon);
+    m_switches.bPOPCheck = WarnSwitches::Read(ini, WarnSwitches::kPop);
+    m_switches.bSoundCheck = WarnSwitches::Read(ini, WarnSwitches::kSound);
+    m_switches.bRunCheck = WarnSwitches::Read(ini, WarnSwitches::kRun);
+    m_switches.bKeyCheck = WarnSwitches::Read(ini, WarnSwitches::kKey);
 }
 
 bool CMainFrame::Create()
@@ -239,7 +248,7 @@ bool CMainFrame::Create()
         m_switches.bBriefShow = Ini::ReadInt(m_paths.setIni, "Set", "bBriefShow", 1);
         m_switches.bSuspendShow = Ini::ReadInt(m_paths.setIni, "Set", "bSuspendShow", 1);
         m_switches.bTickerShown = m_switches.bSuspendShow;
-        loadSwitches(1, 1, 1, 1, 1);
+        loadSwitches();
         m_model->LoadSelfStocks();
         m_strHome = Ini::ReadString(m_paths.setIni, "url", "home", "", 2048);
         m_model->LoadNotificationSettings(m_services.api.programFolder);

@@ -81,8 +81,7 @@ protected:
 
 private:
     void onFrameEvent(const FrameEvent& e);
-    void loadSwitches(int defaultIcon, int defaultPop, int defaultSound, int defaultRun,
-                      int defaultKey);
+    void loadSwitches();
     void reloadAllPanels();
     void alertsWaiting(bool waiting);
     void showTrayMenu();

@@ -11,6 +11,8 @@
 namespace {
 
 const QByteArray kRequest = QByteArrayLiteral("toggle\n");
+// A second start asks for the main panel.
+const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 const QByteArray kAnswer = QByteArrayLiteral("ok\n");
 // A connection that has not sent its request by then is dropped.
 const int kRequestTimeoutMs = 2000;
@@ -27,13 +29,23 @@ QString CToggleChannel::SocketPath()
 
 bool CToggleChannel::SendToggle(const QString& path, int timeoutMs)
 {
+    return send(path, kRequest, timeoutMs);
+}
+
+bool CToggleChannel::SendShow(const QString& path, int timeoutMs)
+{
+    return send(path, kShowRequest, timeoutMs);
+}
+
+bool CToggleChannel::send(const QString& path, const QByteArray& request, int timeoutMs)
+{
     if (path.isEmpty())
         return false;
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(kRequest);
+    socket.write(request);
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     QByteArray answer;
@@ -75,13 +87,17 @@ void CToggleChannel::serve()
                 guard->abort();
         });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            // Only the one request is understood; anything longer or different is dropped.
+            // Only the two requests are understood; anything longer or different is dropped.
             const QByteArray got = socket->peek(kRequest.size() + 1);
-            if (got.size() < kRequest.size() && kRequest.startsWith(got))
+            if ((got.size() < kRequest.size() && kRequest.startsWith(got)) ||
+                (got.size() < kShowRequest.size() && kShowRequest.startsWith(got)))
                 return; // the rest is still on its way
             socket->readAll();
-            if (got == kRequest) {
+            if (got == kRequest)
                 PostFrameMessage(m_frame, FrameMessage::HotKey, FrameMessage::HotKey);
+            else if (got == kShowRequest)
+                PostCommand(m_frame, Command::ShowMainPanel);
+            if (got == kRequest || got == kShowRequest) {
                 socket->write(kAnswer);
                 socket->flush();
             }

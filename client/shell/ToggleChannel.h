@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -19,6 +20,8 @@ public:
     static QString SocketPath();
     // The client side: true when a running client took the request within `timeoutMs`.
     static bool SendToggle(const QString& path, int timeoutMs = 2000);
+    // A second start: asks the running client to show its main panel.
+    static bool SendShow(const QString& path, int timeoutMs = 2000);
 
     // Requests are posted to `frame` as the hot-key message.
     explicit CToggleChannel(QObject* frame);
@@ -29,6 +32,7 @@ public:
     bool Listen(const QString& path);
 
 private:
+    static bool send(const QString& path, const QByteArray& request, int timeoutMs);
     void serve();
 
     QObject* m_frame;

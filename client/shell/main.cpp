@@ -1,4 +1,5 @@
 #include "base/http/CurlGlobal.h"
+#include "client/app/BoxPlacement.h"
 #include "client/shell/MERIDEXApp.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     // The application name is the executable's file name, as the process list sees it: the
     // single-instance check, Softname and the boxes' caption all go by it.
     QApplication::setApplicationName(QFileInfo(QApplication::applicationFilePath()).fileName());
+    InstallChineseTranslations();
     int rc = 0;
     {
         CMERIDEXApp client;

@@ -5,6 +5,7 @@
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
 #include "client/app/FrameWindows.h"
+#include "client/core/model/WatchList.h"
 #include "client/web/PageScript.h"
 
 namespace {
@@ -33,7 +34,7 @@ void CSelfStocksDlg::Create(int networkFlag, QObject* owner)
 
 void CSelfStocksDlg::readSelfStocks()
 {
-    m_strSelfStocks = Ini::ReadString(m_selfStockIni, "SelfStock", "num", "", 2048);
+    m_strSelfStocks = Ini::ReadString(m_selfStockIni, "SelfStock", "num", "", WatchList::kCapacity);
 }
 
 int CSelfStocksDlg::testServer()

@@ -1,5 +1,7 @@
 #include "client/windows/AboutDlg.h"
 
+#include "client/windows/WindowShape.h"
+
 #include "base/ini/IniFile.h"
 #include "controls/ImgBut.h"
 
@@ -32,8 +34,8 @@ CAboutDlg::CAboutDlg(const std::string& programFolder, QWidget* owner)
     ok->CreateButton(folder + QStringLiteral("/skin/ok.bmp"), this, IDC_OK, 265, 213);
     m_buttons = {{IDC_CHAT, chat}, {IDC_OK, ok}};
     connect(chat, &CImgBut::Clicked, this, [this] {
-        if (m_opener)
-            m_opener(QUrl(m_chatTarget));
+        if (m_opener && !m_opener(QUrl(m_chatTarget)))
+            ReportBrowserFailure(m_chatTarget, this);
     });
     connect(ok, &CImgBut::Clicked, this, [this] { hide(); });
 

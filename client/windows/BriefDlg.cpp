@@ -5,6 +5,7 @@
 #include "client/app/FrameEvent.h"
 #include "client/web/ImpIDispatch.h"
 #include "client/windows/LoginDlg.h"
+#include "client/windows/SavedPlace.h"
 #include "client/windows/StockSearch.h"
 #include "client/windows/WindowShape.h"
 #include "controls/NewBitComboBox.h"
@@ -128,7 +129,8 @@ void CBriefDlg::OnButton(int id)
         break;
     case IDC_HELP:
         OpenInBrowser(QString::fromStdString(Ini::ReadString(m_setIni, "url", "main", "", 255)) +
-                      QStringLiteral("/stock/help/golden"));
+                          QStringLiteral("/stock/help/golden"),
+                      this);
         break;
     case IDC_ADD:
         AddStock();
@@ -174,6 +176,17 @@ void CBriefDlg::DiagnoseStock()
 
 void CBriefDlg::PlaceAt(int x, int y)
 {
+    // The frame's first placement is the start's: the place the user left the panel wins, a
+    // docked panel coming back docked at its edge.
+    if (!m_placed) {
+        m_placed = true;
+        if (const auto saved = SavedPlace::Load(m_setIni, "Brief", QSize(kWidth, kHeight))) {
+            x = saved->topLeft.x();
+            y = saved->topLeft.y();
+            m_dockSide = static_cast<BriefDock::Side>(saved->dock);
+            m_dockRect = {x, y, x + kWidth, y + kHeight};
+        }
+    }
     setGeometry(x, y, kWidth, kHeight);
     if (m_loginDlg)
         m_loginDlg->setGeometry(x, y, kWidth, 502);

@@ -57,6 +57,7 @@ public:
     void SendRefreshRequest() override;
     void StartAutoLogin() override;
     bool LoggedIn() const override { return m_bLoggedIn; }
+    void AutoLoginChosen() override;
 
     // IBridgePanels and the tab buttons.
     void ShowSelfStocksTab();
@@ -199,6 +200,7 @@ private:
     QTimer m_timer1;         // hide check
     QTimer m_timer2;         // slide steps
     bool m_dragging = false;
+    bool m_placed = false;
     QPoint m_dragOffset;
 
     // Last: joined first at destruction, while what they report to still exists.

@@ -3,6 +3,7 @@
 // when the pointer touches the strip that stays on the screen.
 #include "client/windows/BriefDlg.h"
 
+#include "client/windows/SavedPlace.h"
 #include "client/windows/WindowShape.h"
 
 #include <QCursor>
@@ -166,8 +167,11 @@ void CBriefDlg::mouseMoveEvent(QMouseEvent* event)
 
 void CBriefDlg::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && m_dragging) {
         m_dragging = false;
+        const BriefDock::Rect r = windowRect();
+        SavedPlace::Save(m_setIni, "Brief", {QPoint(r.left, r.top), m_dockSide});
+    }
     onHitTest();
 }
 

@@ -84,6 +84,7 @@ void CBriefDlg::OnMenuCommand(int id)
         if (AskOkCancel(this, QStringLiteral("您确定要退出，更换其他帐号登录吗？")) != kBoxOk)
             break;
         setLoggedOut();
+        m_loginDlg->ForAnotherUser();
         m_loginDlg->EnableInput();
         m_loginDlg->show();
         m_loginDlg->ResetLoginDialog();
@@ -103,6 +104,12 @@ void CBriefDlg::OnMenuCommand(int id)
     }
 }
 
+void CBriefDlg::AutoLoginChosen()
+{
+    if (m_bLoggedIn)
+        m_loginDlg->KeepLoginForAutoLogin();
+}
+
 void CBriefDlg::setLoggedOut()
 {
     ClearLogin();
@@ -118,7 +125,8 @@ void CBriefDlg::openKeyLoginPage(const std::string& target)
     const std::string home = Ini::ReadString(m_setIni, "url", "home", "", 260);
     const std::string site = Ini::ReadString(m_setIni, "url", "main", "", 260);
     OpenInBrowser(QString::fromStdString(home + "/api/user/keylogin?accesskey=" + GetAccessKey() +
-                                         "&url=" + site + target));
+                                         "&url=" + site + target),
+                  this);
 }
 
 void CBriefDlg::CompleteLogin()

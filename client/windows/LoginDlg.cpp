@@ -109,6 +109,16 @@ void CLoginDlg::OnInitDialog()
         connect(b.button, &CImgBut::Clicked, this, &CLoginDlg::onButton);
     }
     m_btnRecode.hide();
+
+    // Tab goes the way the dialog reads; the code edit takes part only while it is shown.
+    // Enter logs in from each of them.
+    m_btnLogin.setFocusPolicy(Qt::TabFocus);
+    m_btnLogin.installEventFilter(this);
+    setTabOrder(m_user, m_password);
+    setTabOrder(m_password, m_code);
+    setTabOrder(m_code, m_remember);
+    setTabOrder(m_remember, m_auto);
+    setTabOrder(m_auto, &m_btnLogin);
 }
 
 void CLoginDlg::resizeEvent(QResizeEvent*)
@@ -151,7 +161,7 @@ void CLoginDlg::onButton(int id)
 
 void CLoginDlg::openSitePage(const QString& tail)
 {
-    OpenInBrowser(fromUtf8(Ini::ReadString(m_setIni, "url", "main", "", 255)) + tail);
+    OpenInBrowser(fromUtf8(Ini::ReadString(m_setIni, "url", "main", "", 255)) + tail, this);
 }
 
 void CLoginDlg::AutoLogin()
@@ -208,6 +218,8 @@ void CLoginDlg::onLoginResult(int result, const std::string& error, const std::s
     if (result == 1) {
         SavedLogin::WriteAfterLogin(m_setIni, user, password, m_auto->isChecked(),
                                     m_remember->isChecked());
+        m_loggedInUser = user;
+        m_loggedInPassword = password;
         PostFrameMessage(m_mainPanel, FrameMessage::PanelMessage, Command::LoginReported);
     } else {
         setInputEnabled(true);
@@ -283,6 +295,24 @@ void CLoginDlg::EnableInput()
         return;
     setInputEnabled(true);
     m_loading->hide();
+}
+
+void CLoginDlg::ForAnotherUser()
+{
+    m_auto->setChecked(false);
+    m_remember->setChecked(false);
+    m_loggedInUser.clear();
+    m_loggedInPassword.clear();
+}
+
+void CLoginDlg::KeepLoginForAutoLogin()
+{
+    const SavedLogin::Values saved = SavedLogin::Read(m_setIni);
+    if (saved.autoLogin != 1 || m_loggedInUser.empty() || saved.user != m_loggedInUser)
+        return;
+    SavedLogin::WriteAfterLogin(m_setIni, m_loggedInUser, m_loggedInPassword, true, true);
+    m_auto->setChecked(true);
+    m_remember->setChecked(true);
 }
 
 void CLoginDlg::setInputEnabled(bool enabled)

@@ -51,6 +51,11 @@ public:
     void ResetLoginDialog();
     // After exit or change of user: the controls enabled again, the loading picture hidden.
     void EnableInput();
+    // Shown for another user: nothing of the previous user's choices carries over.
+    void ForAnotherUser();
+    // Automatic login was switched on in the settings while logged in: the login of this
+    // session is saved so that the next start logs in by itself.
+    void KeepLoginForAutoLogin();
     // Starts a login unless one or a code download is running; false when ignored.
     bool StartLogin();
     // Starts a code download unless one or a login is running; false when ignored.
@@ -102,6 +107,9 @@ private:
     bool m_loginRunning = false;
     bool m_codeRunning = false;
     bool m_dragging = false;
+    // The last successful login of this session, for automatic login chosen later.
+    std::string m_loggedInUser;
+    std::string m_loggedInPassword;
     QPoint m_dragOffset;
 
     QLineEdit* m_user;

@@ -3,6 +3,7 @@
 #include "base/ini/IniFile.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
+#include "client/core/alerts/WarnSwitches.h"
 #include "client/windows/NoTrayHint.h"
 #include "controls/ImgBut.h"
 #include "controls/NewBitComboBox.h"
@@ -50,12 +51,12 @@ CSetDlg::CSetDlg(IMainFrameAccess& frame, QWidget* owner, CSoundPreview::PlayFun
 {
     const std::string& folder = frame.ProgramFolder();
     setWindowTitle(QStringLiteral("软件设置"));
-    // The switches, once; a missing key reads 0 here.
-    m_nIconCheck = Ini::ReadInt(m_setIni, "WarnSet", "bIconCheck", 0);
-    m_nSoundCheck = Ini::ReadInt(m_setIni, "WarnSet", "bSoundCheck", 0);
-    m_nSound = Ini::ReadInt(m_setIni, "WarnSet", "nSound", 0);
-    m_nRunCheck = Ini::ReadInt(m_setIni, "WarnSet", "bRunCheck", 0);
-    m_nKeyCheck = Ini::ReadInt(m_setIni, "WarnSet", "bKeyCheck", 0);
+    // The switches, once, with the defaults the frame acts on.
+    m_nIconCheck = WarnSwitches::Read(m_setIni, WarnSwitches::kIcon);
+    m_nSoundCheck = WarnSwitches::Read(m_setIni, WarnSwitches::kSound);
+    m_nSound = WarnSwitches::Read(m_setIni, WarnSwitches::kSoundIndex);
+    m_nRunCheck = WarnSwitches::Read(m_setIni, WarnSwitches::kRun);
+    m_nKeyCheck = WarnSwitches::Read(m_setIni, WarnSwitches::kKey);
     m_nAuto = Ini::ReadInt(m_setIni, "user", "auto", 0);
     m_bossKey = QString::fromStdString(Ini::ReadString(m_setIni, "Set", "BossKey", "", 255));
 

@@ -6,6 +6,7 @@
 #include <string>
 
 class CNewBitComboBox;
+class QMouseEvent;
 class QWidget;
 
 // The stock search of the main panel's search box: a prefix search over the stock database
@@ -33,6 +34,8 @@ protected:
 
 private:
     bool databaseSound(bool sound);
+    void placeListUnderBox();
+    bool pressOutsideList(QMouseEvent* press);
 
     CNewBitComboBox* m_box;
     QWidget* m_owner;

@@ -3,6 +3,7 @@
 #include "base/ini/IniFile.h"
 #include "base/text/DecimalText.h"
 #include "client/app/FrameEvent.h"
+#include "client/windows/SavedPlace.h"
 #include "client/windows/SuspendSetDlg.h"
 #include "client/windows/TextDlg.h"
 #include "client/windows/WindowDrag.h"
@@ -49,7 +50,9 @@ CSuspendDlg::CSuspendDlg(QObject* frame, std::string setIniPath, QWidget* parent
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(kWidth, kHeight);
     ApplyWindowKind(this, WindowKind::Dock);
-    new CWindowDrag(this);
+    // Where the user leaves the ticker is where the next start puts it.
+    auto* drag = new CWindowDrag(this);
+    drag->SetDropped([this] { SavedPlace::Save(m_strSetIni, "Suspend", {pos(), 0}); });
 
     m_text = new CTextDlg(this);
     m_text->move(0, 0);
@@ -58,11 +61,17 @@ CSuspendDlg::CSuspendDlg(QObject* frame, std::string setIniPath, QWidget* parent
         move(screen->availableGeometry().center() - rect().center());
     m_settings->move(geometry().center() - m_settings->rect().center());
 
-    m_nOpacity = Ini::ReadInt(m_strSetIni, "SuspendSet", "nTranslate", 100);
-    m_nSpeed = Ini::ReadInt(m_strSetIni, "SuspendSet", "nSpeed", 2);
+    // What the user last accepted, within the sliders' ranges: a ticker never starts invisible
+    // or stuck because of a stray value.
+    const int opacity = Ini::ReadInt(m_strSetIni, "SuspendSet", "nTranslate", 100);
+    const int speed = Ini::ReadInt(m_strSetIni, "SuspendSet", "nSpeed", 2);
+    m_nSpeed = speed >= 1 && speed <= 5 ? speed : 2;
+    OnSetOpacity(opacity >= 1 && opacity <= 100 ? opacity : 100);
     m_settings->SetAccepted(m_nOpacity, m_nSpeed);
-    // The stored opacity shows only in the slider until the user moves it.
-    setWindowOpacity(1.0);
+    connect(m_settings, &CSuspendSetDlg::Accepted, this, [this](int kept, int seconds) {
+        Ini::WriteString(m_strSetIni, "SuspendSet", "nTranslate", std::to_string(kept));
+        Ini::WriteString(m_strSetIni, "SuspendSet", "nSpeed", std::to_string(seconds));
+    });
     setMask(RoundCornerRegion(size(), kCornerEllipse));
 
     m_menu = new QMenu(this);
@@ -139,6 +148,14 @@ bool CSuspendDlg::IsLive(const std::string& code) const
 
 void CSuspendDlg::PlaceAt(int x, int y)
 {
+    // The frame's first placement is the start's: the place the user left it wins.
+    if (!m_placed) {
+        m_placed = true;
+        if (const auto saved = SavedPlace::Load(m_strSetIni, "Suspend", size())) {
+            move(saved->topLeft);
+            return;
+        }
+    }
     move(x, y);
 }
 

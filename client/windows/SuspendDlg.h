@@ -85,6 +85,7 @@ private:
 
     QObject* m_frame;
     std::string m_strSetIni;
+    bool m_placed = false;
     std::vector<CenterData::SelfStocksInfo> m_stocks;
     std::size_t m_current = 0;
     int m_nOpacity = 100;

@@ -15,9 +15,14 @@ constexpr int kCloseId = 10080;
 constexpr int kOkId = 10081;
 constexpr int kCancelId = 10082;
 
+// Slider position and opacity map onto each other both ways.
 int opacityOf(int transparency)
 {
     return 101 - transparency;
+}
+int positionOf(int opacity)
+{
+    return 101 - opacity;
 }
 
 QSlider* makeSlider(QWidget* parent, const QString& name, int minimum, int maximum, int top)
@@ -47,7 +52,7 @@ CSuspendSetDlg::CSuspendSetDlg(QWidget* ticker)
     m_sliderTransparency = makeSlider(this, QStringLiteral("transparency"), 1, 100, 62);
     m_sliderSpeed = makeSlider(this, QStringLiteral("speed"), 1, 5, 130);
     m_sliderSpeed->setTickPosition(QSlider::TicksBelow);
-    SetAccepted(m_nAcceptedTransparency, m_nAcceptedSpeed);
+    SetAccepted(m_nAcceptedOpacity, m_nAcceptedSpeed);
     // Each move acts at once, so the user sees the ticker change while choosing.
     connect(m_sliderTransparency, &QSlider::valueChanged, this,
             [this](int p) { PostFrameMessage(m_ticker, TickerMessage::SetOpacity, opacityOf(p)); });
@@ -62,21 +67,22 @@ CSuspendSetDlg::CSuspendSetDlg(QWidget* ticker)
     connect(&m_btnCancel, &CImgBut::Clicked, this, &CSuspendSetDlg::OnCancel);
 }
 
-void CSuspendSetDlg::SetAccepted(int transparency, int speed)
+void CSuspendSetDlg::SetAccepted(int opacity, int speed)
 {
-    m_nAcceptedTransparency = transparency;
+    m_nAcceptedOpacity = opacity;
     m_nAcceptedSpeed = speed;
     const QSignalBlocker blockTransparency(m_sliderTransparency);
     const QSignalBlocker blockSpeed(m_sliderSpeed);
-    m_sliderTransparency->setValue(transparency);
+    m_sliderTransparency->setValue(positionOf(opacity));
     m_sliderSpeed->setValue(speed);
 }
 
 void CSuspendSetDlg::OnOK()
 {
-    m_nAcceptedTransparency = m_sliderTransparency->value();
+    m_nAcceptedOpacity = opacityOf(m_sliderTransparency->value());
     m_nAcceptedSpeed = m_sliderSpeed->value();
     hide();
+    Q_EMIT Accepted(m_nAcceptedOpacity, m_nAcceptedSpeed);
 }
 
 void CSuspendSetDlg::OnCancel()
@@ -86,10 +92,10 @@ void CSuspendSetDlg::OnCancel()
         const QSignalBlocker block(m_sliderSpeed);
         m_sliderSpeed->setValue(m_nAcceptedSpeed);
     }
-    if (m_sliderTransparency->value() != m_nAcceptedTransparency) {
-        PostFrameMessage(m_ticker, TickerMessage::SetOpacity, opacityOf(m_nAcceptedTransparency));
+    if (opacityOf(m_sliderTransparency->value()) != m_nAcceptedOpacity) {
+        PostFrameMessage(m_ticker, TickerMessage::SetOpacity, m_nAcceptedOpacity);
         const QSignalBlocker block(m_sliderTransparency);
-        m_sliderTransparency->setValue(m_nAcceptedTransparency);
+        m_sliderTransparency->setValue(positionOf(m_nAcceptedOpacity));
     }
     hide();
 }

@@ -176,6 +176,8 @@ void CWarnSetDlg::uncheckAll()
         check->setChecked(false);
     for (QLineEdit* edit : m_edits)
         edit->setReadOnly(true);
+    // Each stock shows its own choice only; the previous stock's must not linger.
+    m_cmbVolumeRatio.setCurrentIndex(-1);
     m_cmbVolumeRatio.setEnabled(false);
 }
 

@@ -18,6 +18,7 @@ bool CWindowDrag::eventFilter(QObject* watched, QEvent* event)
         if (e.button() != Qt::LeftButton)
             return false;
         m_bDragging = true;
+        m_bMoved = false;
         m_offset = e.globalPosition().toPoint() - m_window->frameGeometry().topLeft();
         return true;
     }
@@ -26,6 +27,7 @@ bool CWindowDrag::eventFilter(QObject* watched, QEvent* event)
         if (!m_bDragging || !(e.buttons() & Qt::LeftButton))
             return false;
         m_window->move(e.globalPosition().toPoint() - m_offset);
+        m_bMoved = true;
         return true;
     }
     case QEvent::MouseButtonRelease: {
@@ -33,6 +35,8 @@ bool CWindowDrag::eventFilter(QObject* watched, QEvent* event)
         if (e.button() != Qt::LeftButton || !m_bDragging)
             return false;
         m_bDragging = false;
+        if (m_bMoved && m_dropped)
+            m_dropped();
         return true;
     }
     default:

@@ -1,5 +1,7 @@
 #include "client/windows/WindowShape.h"
 
+#include "client/app/AppMessageBox.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -48,23 +50,33 @@ QRegion OpaqueRegion(const QImage& image, QRgb key)
 }
 
 namespace {
-std::function<void(const QString&)>& browserOpener()
+std::function<bool(const QString&)>& browserOpener()
 {
-    static std::function<void(const QString&)> opener;
+    static std::function<bool(const QString&)> opener;
     return opener;
 }
 } // namespace
 
-void OpenInBrowser(const QString& url)
+bool OpenInBrowser(const QString& url, QWidget* owner)
 {
-    if (browserOpener()) {
-        browserOpener()(url);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl(url));
+    const bool opened =
+        browserOpener() ? browserOpener()(url) : QDesktopServices::openUrl(QUrl(url));
+    if (!opened)
+        ReportBrowserFailure(url, owner);
+    return opened;
 }
 
-void SetBrowserOpenerForTests(std::function<void(const QString&)> opener)
+void ReportBrowserFailure(const QString& url, QWidget* owner)
+{
+    ShowMessageBox(owner,
+                   MessageBoxRequest{
+                       QStringLiteral("无法打开浏览器，请复制下面的地址到浏览器中打开：\n") + url,
+                       {},
+                       MessageBoxRequest::Buttons::Ok,
+                       MessageBoxRequest::Icon::Warning});
+}
+
+void SetBrowserOpenerForTests(std::function<bool(const QString&)> opener)
 {
     browserOpener() = std::move(opener);
 }

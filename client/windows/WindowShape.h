@@ -22,6 +22,10 @@ inline QRegion RoundedWindowRegion(const QSize& size)
 // The pixels of `image` that are not of the colour `key`, as a window region.
 QRegion OpaqueRegion(const QImage& image, QRgb key);
 
-// Opens `url` in the desktop's web browser. Tests replace the opener to see the address.
-void OpenInBrowser(const QString& url);
-void SetBrowserOpenerForTests(std::function<void(const QString&)> opener);
+// Opens `url` in the desktop's web browser. When the desktop cannot, a box owned by `owner`
+// says so and shows the address, so the user can copy it; false then. Tests replace the
+// opener to see the address (it answers whether the browser opened).
+bool OpenInBrowser(const QString& url, QWidget* owner = nullptr);
+void SetBrowserOpenerForTests(std::function<bool(const QString&)> opener);
+// The box for an address the desktop could not open.
+void ReportBrowserFailure(const QString& url, QWidget* owner);

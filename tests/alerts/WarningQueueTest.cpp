@@ -161,3 +161,48 @@ TEST_F(WarningQueueTest, NotificationSettingsFromSetIni)
     model.LoadNotificationSettings("/opt/meridex");
     EXPECT_EQ(queue.SoundPath(), "");
 }
+
+TEST_F(WarningQueueTest, ChangingTheAccountDropsEverythingOfTheOldOne)
+{
+    ASSERT_TRUE(Ini::WriteString(paths.warnSetIni, "甲股", "Percent", "1"));
+    model.SetSelfStocks("600000|600001");
+    const auto quote = [&](const char* code, const char* name, const char* change) {
+        model.RefreshSelfStockInfo(std::string(code) + "|" + name + "|10.00|" + change +
+                                   "|1.0|1.0");
+    };
+    quote("600000", "甲股", "0.5");
+    quote("600001", "乙股", "0.5");
+    queue.SetIconCheck(0);
+    quote("600000", "甲股", "2.0"); // opens a pop-up at once
+    queue.DeliverAlert(message("乙股"));
+    queue.SetIconCheck(1);
+    queue.DeliverAlert(message("甲股"));
+    ASSERT_EQ(queue.lstWarningDlg().size(), 2u);
+    ASSERT_EQ(queue.lstWarningMsg().size(), 1u);
+
+    log.clear();
+    model.ForgetAccount();
+    EXPECT_TRUE(log.has("tray still"));
+    EXPECT_TRUE(log.has("popup destroyed 0"));
+    EXPECT_TRUE(log.has("popup destroyed 1"));
+    EXPECT_TRUE(log.has("ticker remove 600000"));
+    EXPECT_TRUE(log.has("ticker remove 600001"));
+    EXPECT_TRUE(queue.lstWarningMsg().empty());
+    EXPECT_TRUE(queue.lstWarningDlg().empty());
+    EXPECT_TRUE(model.lstSelfStocks().empty());
+    EXPECT_EQ(model.SelfStocks(), "");
+
+    // Quotes of the old list that still arrive neither alert nor reach the ticker.
+    log.clear();
+    quote("600000", "甲股", "0.5");
+    quote("600000", "甲股", "5.0");
+    EXPECT_TRUE(log.calls.empty());
+    // A late close message of a dropped pop-up finds nothing.
+    EXPECT_EQ(queue.ClosePopup(0), 0);
+
+    // The next account starts from its own list.
+    model.SetSelfStocks("600001");
+    quote("600001", "乙股", "0.5");
+    EXPECT_TRUE(log.has("ticker add 600001 乙股 2 10.00 0.5%"));
+    EXPECT_EQ(model.lstSelfStocks().size(), 1u);
+}

@@ -1,6 +1,7 @@
 #include "tests/support/RecordingPorts.h"
 
 #include "base/ini/IniFile.h"
+#include "client/core/model/WatchList.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,8 @@ struct WatchListTest : ModelFixture, ::testing::Test
 {
     std::string stored() const
     {
-        return Ini::ReadString(paths.selfStockIni, "SelfStock", "num", "<none>", 2048);
+        return Ini::ReadString(paths.selfStockIni, "SelfStock", "num", "<none>",
+                               WatchList::kCapacity);
     }
 };
 
@@ -73,24 +75,30 @@ TEST_F(WatchListTest, RefusedWriteKeepsTheEntryForTheNextChange)
     EXPECT_EQ(stored(), "600000|000002");
 }
 
-TEST_F(WatchListTest, AFullListRefusesMoreEntries)
+TEST_F(WatchListTest, AFullListRefusesMoreEntriesAndReadsBackWhole)
 {
-    std::string list;
-    for (int i = 1; i < 292; ++i)
-        list += "|" + std::to_string(600000 + i);
-    // 2041 bytes: one more entry of seven bytes would need 2048.
-    model.SetSelfStocks("6000" + list);
+    // 299 indexes: one more makes the longest list there is, 300 entries in 2 399 bytes.
+    std::string list = "i600000";
+    for (int i = 1; i < 299; ++i)
+        list += "|i" + std::to_string(600000 + i);
+    model.SetSelfStocks(list);
+    EXPECT_EQ(model.AddStarToSelfStock("399001深证成指"), 1);
+    ASSERT_EQ(stored().size(), 2399u);
+    model.LoadSelfStocks();
+    EXPECT_EQ(model.SelfStocks(), list + "|i399001");
+
+    log.clear();
     EXPECT_EQ(model.AddStarToSelfStock("000002"), 0);
     EXPECT_EQ(log.calls,
               (std::vector<std::string>{"message 自选股数量已达上限，请先删除部分股票"}));
-    EXPECT_EQ(model.SelfStocks(), "6000" + list);
-    EXPECT_EQ(stored(), "<none>");
+    EXPECT_EQ(stored(), list + "|i399001");
 
-    // One byte fewer fits exactly: 2047 bytes.
-    model.SetSelfStocks("600" + list);
-    log.clear();
-    EXPECT_EQ(model.AddStarToSelfStock("000002"), 1);
-    EXPECT_EQ(stored().size(), 2047u);
+    // Entries count, not only bytes: no more than 300 short entries either.
+    std::string shortList = "600000";
+    for (int i = 1; i < 301; ++i)
+        shortList += "|" + std::to_string(600000 + i);
+    EXPECT_FALSE(WatchList::FitsCapacity(shortList));
+    EXPECT_TRUE(WatchList::FitsCapacity(shortList.substr(0, shortList.rfind('|'))));
 }
 
 TEST_F(WatchListTest, DeletingDropsRecordConditionsTickerAndEntry)

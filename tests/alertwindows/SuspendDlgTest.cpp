@@ -153,11 +153,13 @@ TEST_F(TickerTest, AStockWithoutRecentLinesTurnsGreyWhileTheMarketTrades)
     EXPECT_FALSE(grey()) << "after the close the last price is the price";
 }
 
-TEST_F(TickerTest, SlidersActAtOnceCancelRestoresOkKeeps)
+TEST_F(TickerTest, SlidersActAtOnceCancelRestoresOkKeepsAndSaves)
 {
     CSuspendSetDlg& set = ticker.Settings();
-    EXPECT_EQ(ticker.Alpha(), 255) << "starts fully opaque whatever nTranslate says";
-    EXPECT_EQ(set.TransparencySlider().value(), 50);
+    // The stored opacity is in force from the start, and the slider shows it.
+    EXPECT_EQ(ticker.Opacity(), 50);
+    EXPECT_EQ(ticker.Alpha(), 127);
+    EXPECT_EQ(set.TransparencySlider().value(), 51);
     EXPECT_EQ(set.SpeedSlider().value(), 2);
     ticker.OnShowSettings();
     EXPECT_TRUE(set.isVisible());
@@ -180,21 +182,26 @@ TEST_F(TickerTest, SlidersActAtOnceCancelRestoresOkKeeps)
     set.SpeedSlider().setValue(4);
     EXPECT_TRUE(WaitFor([&] { return ticker.TimerInterval() == 4000; }));
 
+    // Cancel goes back to the opacity in force, not to its mirror image.
     set.OnCancel();
-    EXPECT_TRUE(WaitFor([&] { return ticker.Opacity() == 51 && ticker.Speed() == 2; }));
-    EXPECT_EQ(set.TransparencySlider().value(), 50);
+    EXPECT_TRUE(WaitFor([&] { return ticker.Opacity() == 50 && ticker.Speed() == 2; }));
+    EXPECT_EQ(set.TransparencySlider().value(), 51);
     EXPECT_EQ(set.SpeedSlider().value(), 2);
     EXPECT_FALSE(set.isVisible());
 
-    // OK keeps the positions; the close button keeps the changes but not the positions.
+    // OK keeps and saves what the sliders show; the close button keeps the changes but
+    // neither keeps nor saves them.
     set.TransparencySlider().setValue(30);
+    set.SpeedSlider().setValue(3);
     set.OnOK();
-    EXPECT_EQ(set.AcceptedTransparency(), 30);
+    EXPECT_EQ(set.AcceptedOpacity(), 71);
+    EXPECT_EQ(Ini::ReadString(f.setIni(), "SuspendSet", "nTranslate", "", 255), "71");
+    EXPECT_EQ(Ini::ReadString(f.setIni(), "SuspendSet", "nSpeed", "", 255), "3");
     set.TransparencySlider().setValue(20);
     set.OnClose();
     EXPECT_TRUE(WaitFor([&] { return ticker.Opacity() == 81; }));
-    EXPECT_EQ(set.AcceptedTransparency(), 30);
-    EXPECT_EQ(ticker.Opacity(), 81);
+    EXPECT_EQ(set.AcceptedOpacity(), 71);
+    EXPECT_EQ(Ini::ReadString(f.setIni(), "SuspendSet", "nTranslate", "", 255), "71");
 
     // Enter is OK; Esc does nothing.
     ticker.OnShowSettings();
@@ -202,9 +209,60 @@ TEST_F(TickerTest, SlidersActAtOnceCancelRestoresOkKeeps)
     EXPECT_TRUE(set.isVisible());
     QTest::keyClick(&set, Qt::Key_Return);
     EXPECT_FALSE(set.isVisible());
-    EXPECT_EQ(set.AcceptedTransparency(), 20);
-    // Nothing is saved.
-    EXPECT_EQ(Ini::ReadString(f.setIni(), "SuspendSet", "nTranslate", "", 255), "50");
+    EXPECT_EQ(set.AcceptedOpacity(), 81);
+    EXPECT_EQ(Ini::ReadString(f.setIni(), "SuspendSet", "nTranslate", "", 255), "81");
+    const QByteArray shots = qgetenv("MERIDEX_TICKER_SHOTS");
+    if (!shots.isEmpty()) {
+        ticker.OnShowSettings();
+        WaitFor([&] { return set.windowHandle() && set.windowHandle()->isExposed(); });
+        WaitFor([] { return false; }, 500);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QString::fromLocal8Bit(shots) + QStringLiteral("/ticker_settings.png"));
+    }
+}
+
+// A fresh installation is opaque with the slider at the opaque end; stray values do not make
+// the ticker invisible or stop it.
+// A start puts the ticker where the user left it, unless that place is on no screen any more.
+TEST(TickerStart, ComesBackWhereTheUserLeftIt)
+{
+    const std::pair<const char*, QPoint> cases[] = {
+        {"Set.SuspendLeft=150;Set.SuspendTop=140", QPoint(150, 140)},
+        {"Set.SuspendLeft=9000;Set.SuspendTop=140", QPoint(100, 100)},
+        {"Set.SuspendLeft=150", QPoint(100, 100)},
+        {"", QPoint(100, 100)},
+    };
+    for (const auto& [setIni, expected] : cases) {
+        SCOPED_TRACE(setIni);
+        FrameFixture f(setIni);
+        auto& ticker = *dynamic_cast<CSuspendDlg*>(f.windows.ticker);
+        ticker.PlaceAt(100, 100);
+        EXPECT_EQ(ticker.pos(), expected);
+        // Only the start's placement takes the saved place.
+        ticker.PlaceAt(300, 300);
+        EXPECT_EQ(ticker.pos(), QPoint(300, 300));
+    }
+}
+
+TEST(TickerStart, StoredValuesOutsideTheRangesFallBack)
+{
+    const std::pair<const char*, std::pair<int, int>> cases[] = {
+        {"", {100, 2}},
+        {"SuspendSet.nTranslate=0", {100, 2}},
+        {"SuspendSet.nTranslate=250", {100, 2}},
+        {"SuspendSet.nSpeed=0", {100, 2}},
+        {"SuspendSet.nSpeed=9", {100, 2}},
+        {"SuspendSet.nSpeed=5", {100, 5}},
+        {"SuspendSet.nTranslate=1", {1, 2}},
+    };
+    for (const auto& [setIni, expected] : cases) {
+        SCOPED_TRACE(setIni);
+        FrameFixture f(setIni);
+        auto& ticker = *dynamic_cast<CSuspendDlg*>(f.windows.ticker);
+        EXPECT_EQ(ticker.Opacity(), expected.first);
+        EXPECT_EQ(ticker.Speed(), expected.second);
+        EXPECT_EQ(ticker.Settings().TransparencySlider().value(), 101 - expected.first);
+    }
 }
 
 TEST_F(TickerTest, MenuAndDoubleClickReachTheFrame)
@@ -261,6 +319,9 @@ TEST_F(TickerTest, TextLayerFollowsTheDragAndIsCutToItsTexts)
     QTest::mouseRelease(&ticker.TextLayer(), Qt::LeftButton, {}, QPoint(70, 52));
     EXPECT_EQ(ticker.pos(), QPoint(150, 140));
     EXPECT_EQ(ticker.TextLayer().geometry(), QRect(150, 140, 225, 24));
+    // Where it was dropped is kept for the next start.
+    EXPECT_EQ(Ini::ReadString(f.setIni(), "Set", "SuspendLeft", "", 255), "150");
+    EXPECT_EQ(Ini::ReadString(f.setIni(), "Set", "SuspendTop", "", 255), "140");
     ticker.PlaceAt(300, 300);
     EXPECT_EQ(ticker.TextLayer().geometry(), ticker.geometry());
 

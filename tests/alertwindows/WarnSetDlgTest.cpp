@@ -166,12 +166,13 @@ TEST_F(WarnSetTest, LoadStockShowsTheSavedConditions)
     EXPECT_TRUE(dlg().Combo().isEnabled());
     EXPECT_EQ(dlg().Combo().currentIndex(), 4);
 
-    // A stock without a volume-ratio setting leaves the combo's selection as it was.
+    // A stock without a volume-ratio setting shows none, not the previous stock's.
     f.frame->ShowWarningSetDlg("平安银行|12.01");
     EXPECT_FALSE(dlg().Check(CWarnSetDlg::High)->isChecked());
     EXPECT_EQ(dlg().Edit(CWarnSetDlg::High)->text(), "");
     EXPECT_FALSE(dlg().Combo().isEnabled());
-    EXPECT_EQ(dlg().Combo().currentIndex(), 4);
+    EXPECT_EQ(dlg().Combo().currentIndex(), -1);
+    EXPECT_EQ(dlg().Combo().currentText(), "");
 
     // Without "|" the whole text is the price.
     f.frame->ShowWarningSetDlg("12.01");

@@ -4,6 +4,7 @@
 
 #include "PanelFixture.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -119,7 +120,10 @@ TEST_F(PanelTest, PageLoadWithoutLoginIsNoLogin)
 TEST_F(PanelTest, AccountMenuEntries)
 {
     QStringList opened;
-    SetBrowserOpenerForTests([&](const QString& url) { opened << url; });
+    SetBrowserOpenerForTests([&](const QString& url) {
+        opened << url;
+        return true;
+    });
     const QString site = QString::fromStdString(s_service->base());
 
     // Logged out, "我的主页" shows the login dialog instead of a browser.
@@ -157,7 +161,12 @@ TEST_F(PanelTest, AccountMenuEntries)
     EXPECT_TRUE(panel->LoggedIn());
     boxAnswer = kBoxOk;
     panel->ShowDiagnStockTab();
+    // The previous user's choices do not carry over to the next one.
+    panel->LoginDlg().AutoBox()->setChecked(true);
+    panel->LoginDlg().RememberBox()->setChecked(true);
     panel->OnMenuCommand(CBriefDlg::ID_MENU_CHANGEUSER);
+    EXPECT_FALSE(panel->LoginDlg().AutoBox()->isChecked());
+    EXPECT_FALSE(panel->LoginDlg().RememberBox()->isChecked());
     EXPECT_FALSE(panel->LoggedIn());
     EXPECT_TRUE(GetAccessKey().empty());
     EXPECT_EQ(panel->Button(CBriefDlg::IDC_LOGIN)->toolTip(), "点击登录");
@@ -214,7 +223,10 @@ TEST_F(PanelTest, AccountMenuOffersTheTickerSwitchAndAboutOfTheTrayMenu)
 TEST_F(PanelTest, ButtonsAndKeys)
 {
     QStringList opened;
-    SetBrowserOpenerForTests([&](const QString& url) { opened << url; });
+    SetBrowserOpenerForTests([&](const QString& url) {
+        opened << url;
+        return true;
+    });
     panel->show();
     QTest::mouseClick(panel->Button(CBriefDlg::IDC_SET), Qt::LeftButton);
     EXPECT_TRUE(PumpUntil([&] { return frame->posted(Command::ShowSettings); }, 5));

@@ -83,9 +83,45 @@ TEST_F(LoginDlgTest, SuccessfulLoginSavesTheChoicesAndReportsToThePanel)
     EXPECT_FALSE(next->Busy());
 }
 
+TEST_F(LoginDlgTest, AutoLoginChosenLaterInTheSettingsLogsInAtTheNextStart)
+{
+    auto dlg = makeDialog();
+    dlg->AutoLogin();
+    typeAndLogin(*dlg, "demo", "meridex");
+    ASSERT_EQ(results.back(), 1);
+    EXPECT_EQ(Ini::ReadBytes(setIni(), "user", "p", ""), "");
+
+    // Switched on for someone else's saved name: nothing of this login is saved.
+    Ini::WriteString(setIni(), "user", "n", "guest");
+    Ini::WriteString(setIni(), "user", "auto", "1");
+    dlg->KeepLoginForAutoLogin();
+    EXPECT_EQ(Ini::ReadBytes(setIni(), "user", "p", ""), "");
+
+    // The settings dialog writes auto=1 for the logged-in user.
+    Ini::WriteString(setIni(), "user", "n", "demo");
+    dlg->KeepLoginForAutoLogin();
+    EXPECT_EQ(Ini::ReadBytes(setIni(), "user", "p", ""), SavedLogin::Complement("meridex"));
+
+    results.clear();
+    auto next = makeDialog();
+    next->AutoLogin();
+    EXPECT_TRUE(next->Busy());
+    ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(results.back(), 1);
+
+    // Shown for another user, the dialog forgets both choices and this session's login.
+    next->ForAnotherUser();
+    EXPECT_FALSE(next->AutoBox()->isChecked());
+    EXPECT_FALSE(next->RememberBox()->isChecked());
+    Ini::WriteString(setIni(), "user", "p", "");
+    next->KeepLoginForAutoLogin();
+    EXPECT_EQ(Ini::ReadBytes(setIni(), "user", "p", ""), "");
+}
+
 TEST_F(LoginDlgTest, AutoLoginRunsOnlyWithASavedPasswordAndFailsSilently)
 {
-    // Auto-login ticked with remember unticked: the password is not kept ...
+    // Auto-login ticked with remember unticked: automatic login needs the password, so it is
+    // kept ...
     {
         auto dlg = makeDialog();
         QTest::mouseClick(dlg->AutoBox(), Qt::LeftButton);
@@ -96,12 +132,23 @@ TEST_F(LoginDlgTest, AutoLoginRunsOnlyWithASavedPasswordAndFailsSilently)
         ASSERT_EQ(results.back(), 1);
     }
     EXPECT_EQ(Ini::ReadString(setIni(), "user", "auto", ""), "1");
-    EXPECT_EQ(Ini::ReadBytes(setIni(), "user", "p", "?"), "");
-    // ... so the next start checks auto-login but does not log in.
+    EXPECT_EQ(Ini::ReadBytes(setIni(), "user", "p", "?"), SavedLogin::Complement("meridex"));
+    // ... and the next start logs in by itself.
+    {
+        auto dlg = makeDialog();
+        const std::size_t before = results.size();
+        dlg->AutoLogin();
+        EXPECT_EQ(dlg->UserEdit()->text(), "demo");
+        EXPECT_TRUE(dlg->AutoBox()->isChecked());
+        EXPECT_TRUE(dlg->Busy());
+        ASSERT_TRUE(PumpUntil([&] { return results.size() > before; }));
+        EXPECT_EQ(results.back(), 1);
+    }
+    // Auto-login saved without a password: the box is ticked, nothing logs in.
+    Ini::WriteBytes(setIni(), "user", "p", "");
     {
         auto dlg = makeDialog();
         dlg->AutoLogin();
-        EXPECT_EQ(dlg->UserEdit()->text(), "demo");
         EXPECT_TRUE(dlg->AutoBox()->isChecked());
         EXPECT_FALSE(dlg->Busy());
         EXPECT_TRUE(dlg->PasswordEdit()->text().isEmpty());
@@ -167,7 +214,10 @@ TEST_F(LoginDlgTest, CodeModeFetchesANewCodeAfterEveryFailure)
 TEST_F(LoginDlgTest, KeysButtonsAndLinks)
 {
     QStringList opened;
-    SetBrowserOpenerForTests([&](const QString& url) { opened << url; });
+    SetBrowserOpenerForTests([&](const QString& url) {
+        opened << url;
+        return true;
+    });
     auto dlg = makeDialog();
     dlg->show();
     QTest::keyClick(dlg->UserEdit(), Qt::Key_Escape);
@@ -177,6 +227,16 @@ TEST_F(LoginDlgTest, KeysButtonsAndLinks)
     QTest::mouseClick(dlg->Button(CLoginDlg::IDC_FORGET), Qt::LeftButton);
     const QString site = QString::fromStdString(s_service->base());
     EXPECT_EQ(opened, (QStringList{site + "/register?chc=c42", site + "/getpass"}));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // A desktop that cannot open the address: a box shows it, so it can be copied.
+    SetBrowserOpenerForTests([&](const QString& url) {
+        opened << url;
+        return false;
+    });
+    QTest::mouseClick(dlg->Button(CLoginDlg::IDC_FORGET), Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.takeLast().endsWith("\n" + site + "/getpass"));
 
     QTest::mouseClick(dlg->Button(CLoginDlg::IDC_CLOSE), Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([&] { return panel.has(FrameMessage::PanelMessage, Command::Exit); }));
@@ -184,4 +244,33 @@ TEST_F(LoginDlgTest, KeysButtonsAndLinks)
     EXPECT_EQ(dlg->Button(CLoginDlg::IDC_LOGIN)->pos(), QPoint(96, 315));
     EXPECT_EQ(dlg->Button(CLoginDlg::IDC_LOGIN)->toolTip(), "登录");
     SetBrowserOpenerForTests({});
+}
+
+TEST_F(LoginDlgTest, TabFollowsTheDialogAndEnterLogsInFromEveryStop)
+{
+    auto dlg = makeDialog();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    const auto order = [&] {
+        std::vector<QWidget*> seen;
+        dlg->UserEdit()->setFocus();
+        for (int i = 0; i < 7; ++i) {
+            seen.push_back(dlg->focusWidget());
+            QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
+        }
+        return seen;
+    };
+    QWidget* login = dlg->Button(CLoginDlg::IDC_LOGIN);
+    EXPECT_EQ(order(),
+              (std::vector<QWidget*>{dlg->UserEdit(), dlg->PasswordEdit(), dlg->RememberBox(),
+                                     dlg->AutoBox(), login, dlg->UserEdit(), dlg->PasswordEdit()}));
+
+    // Enter on any stop starts the login (a wrong password: it fails and comes back).
+    dlg->UserEdit()->setText(QStringLiteral("demo"));
+    for (QWidget* stop : std::vector<QWidget*>{dlg->RememberBox(), dlg->AutoBox(), login}) {
+        dlg->PasswordEdit()->setText(QStringLiteral("wrong"));
+        const std::size_t before = results.size();
+        QTest::keyClick(stop, Qt::Key_Return);
+        ASSERT_TRUE(PumpUntil([&] { return results.size() > before; })) << stop;
+    }
 }

@@ -111,10 +111,10 @@ TEST(SavedLogin, ChoicesDecideWhatStaysSaved)
         const char* rememberValue;
         const char* password;
     };
-    // Auto-login without remember leaves the password empty: the next start does not log in.
+    // Auto-login without remember still keeps the password, or the next start could not log in.
     const Case cases[] = {
         {true, true, "1", "1", "meridex"},
-        {true, false, "1", "", ""},
+        {true, false, "1", "1", "meridex"},
         {false, true, "", "1", "meridex"},
         {false, false, "", "", ""},
     };
@@ -129,7 +129,7 @@ TEST(SavedLogin, ChoicesDecideWhatStaysSaved)
         const SavedLogin::Values v = SavedLogin::Read(ini);
         EXPECT_EQ(v.password, c.password);
         EXPECT_EQ(v.autoLogin, c.autoLogin ? 1 : -1);
-        EXPECT_EQ(v.remember, c.remember ? 1 : -1);
+        EXPECT_EQ(v.remember, c.remember || c.autoLogin ? 1 : -1);
         EXPECT_EQ(slurp(ini).find("meridex"), std::string::npos);
     }
 }

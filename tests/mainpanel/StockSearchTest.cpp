@@ -102,6 +102,33 @@ TEST_F(StockSearchTest, ChoosingAStock)
     EXPECT_EQ(m_box->currentIndex(), -1);
 }
 
+// Nothing chosen from the list: the typed text decides when it names exactly one stock.
+TEST_F(StockSearchTest, ATypedCodeOrNameWithOneMatchIsChosen)
+{
+    const struct
+    {
+        const char* typed;
+        const char* chosen;
+        const char* box;
+    } cases[] = {
+        {"600000", "600000 浦发银行\n", ""},      {"浦发银行", "600000 浦发银行\n", ""},
+        {" 600000 ", "600000 浦发银行\n", ""},    {"999999", "", "没有找到该股票，请重新输入！"},
+        {"6000", "", "请从列表中选择股票数据！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // As typed: the edit holds the text and the search has run on it.
+        m_box->lineEdit()->setText(QString::fromUtf8(c.typed));
+        m_search->OnTextEdited(QString::fromUtf8(c.typed));
+        EXPECT_EQ(m_search->ChooseStock().toStdString(), c.chosen);
+        EXPECT_EQ(boxes.isEmpty() ? std::string() : boxes.takeLast().toStdString(), c.box);
+        if (*c.chosen) {
+            EXPECT_FALSE(m_box->view()->isVisible());
+        }
+        boxes.clear();
+    }
+}
+
 TEST_F(StockSearchTest, EnterNeverAddsTheTypedTextAsAnItem)
 {
     type("zzzz");

@@ -180,8 +180,22 @@ TEST(ServiceClockTest, ParsesDemoTimesAndFreezes)
     EXPECT_EQ(FormatChinaTime(t), "2027-01-04 09:35:10");
     ASSERT_TRUE(ServiceClock::parse("2027-01-04 09:35", today, t));
     EXPECT_EQ(FormatChinaTime(t), "2027-01-04 09:35:00");
-    for (const char* bad : {"", "10", "24:00", "10:60", "2026-13-01 10:00", "10:30x", "abc"})
+    for (const char* bad : {"", "10", "24:00", "10:60", "2026-13-01 10:00", "10:30x", "abc",
+                            "trading", "trading 2026-12-10 10:30", "trading 25:00"})
         EXPECT_FALSE(ServiceClock::parse(bad, today, t)) << bad;
+
+    // The latest trading day up to today: at the weekend, the Friday before.
+    const std::pair<std::time_t, const char*> trading[] = {
+        {FromChinaTime(2026, 12, 10, 20, 0, 0), "2026-12-10 10:30:00"}, // Thursday
+        {FromChinaTime(2026, 12, 12, 8, 0, 0), "2026-12-11 10:30:00"},  // Saturday
+        {FromChinaTime(2026, 12, 13, 23, 0, 0), "2026-12-11 10:30:00"}, // Sunday
+        {FromChinaTime(2026, 12, 14, 1, 0, 0), "2026-12-14 10:30:00"},  // Monday
+        {FromChinaTime(2027, 1, 3, 12, 0, 0), "2027-01-01 10:30:00"},   // across the year
+    };
+    for (const auto& [now, expected] : trading) {
+        ASSERT_TRUE(ServiceClock::parse("trading 10:30", now, t));
+        EXPECT_EQ(FormatChinaTime(t), expected);
+    }
 
     ServiceClock clock;
     clock.freezeAt(today);

@@ -64,7 +64,9 @@ struct FrameFixture : ::testing::Test
         WriteTextFile(dir.file("Set/SelfStock.ini"), "[SelfStock]\nnum=600000|000001\n");
         SetMessageBoxesClosed(false);
         SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
-            log.add("box " + r.text.toStdString());
+            // Success carries the information icon; everything else is a warning or a question.
+            log.add((r.icon == MessageBoxRequest::Icon::Information ? "info " : "box ") +
+                    r.text.toStdString());
             return kBoxOk;
         });
     }

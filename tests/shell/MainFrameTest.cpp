@@ -2,7 +2,11 @@
 
 #include "base/ini/IniFile.h"
 
+#include "client/app/BoxPlacement.h"
+
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -36,9 +40,10 @@ TEST_F(MainFrameTest, SetupRunsInItsOrder)
                              at(area.right - 250, area.bottom - 100), "tray add", "auto-login"}));
     EXPECT_EQ(frame.NetworkState(), 1);
     EXPECT_EQ(frame.Model().SelfStocks(), "600000|000001");
-    // Missing switches read as on at start-up.
+    // Missing switches read as on at start-up, but for the start with the session, which
+    // nothing has set up.
     EXPECT_EQ(frame.Switches().bKeyCheck, 1);
-    EXPECT_EQ(frame.Switches().bRunCheck, 1);
+    EXPECT_EQ(frame.Switches().bRunCheck, 0);
     EXPECT_FALSE(frame.Timer1Active());
     frame.ExitSequence();
     EXPECT_EQ(updaterDownloads, 1);
@@ -68,16 +73,24 @@ TEST_F(MainFrameTest, LoginCompletedShowsTheClientAndRestartsTimer1)
     EXPECT_TRUE(frame->Timer1Active());
     EXPECT_EQ(frame->Switches().bTickerShown, 1);
 
-    // A change of user hides the windows; timer 1 keeps running.
+    // A change of user hides the windows, stops the refresh and drops the old account's
+    // waiting alerts; the next login starts the refresh again.
+    frame->Model().Warnings().SetIconCheck(1);
+    frame->Model().Warnings().DeliverAlert({"甲股", "涨停", "2026-03-09   09:35"});
+    ASSERT_TRUE(frame->Timer2Active());
     log.clear();
     PostCommand(frame.get(), Command::ChangeUser);
     deliver();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"panel hide", "ticker hide"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"tray stop", "panel hide", "ticker hide"}));
     EXPECT_EQ(frame->Switches().bTickerShown, 0);
+    EXPECT_FALSE(frame->Timer1Active());
+    EXPECT_FALSE(frame->Timer2Active());
+    EXPECT_TRUE(frame->Model().Warnings().lstWarningMsg().empty());
+    EXPECT_EQ(frame->Model().SelfStocks(), "");
+    PostCommand(frame.get(), Command::LoginCompleted);
+    deliver();
     EXPECT_TRUE(frame->Timer1Active());
-    log.clear();
-    frame->OnTimer1();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"refresh"}));
+    EXPECT_EQ(frame->Model().SelfStocks(), "600519|i000001");
 }
 
 TEST_F(MainFrameTest, CommandsOfTheBus)
@@ -92,8 +105,8 @@ TEST_F(MainFrameTest, CommandsOfTheBus)
         {Command::ShowSettings, {"settings show"}},
         {Command::ReloadAllPanels, {"test server", "panels reload"}},
         {Command::TickerToTop, {"ticker raise"}},
-        {Command::ShowMainPanel, {"panel show"}},
-        {Command::SyncCompleted, {"box 同步完成！"}},
+        {Command::ShowMainPanel, {}}, // logged out: the login dialog stands there
+        {Command::SyncCompleted, {"info 同步完成！"}},
         {Command::ReloadSwitches, {"tray tip"}},
         {Command::NoNetworkAnswered, {}},
         {Command::NoNetworkAsking, {}},
@@ -119,14 +132,14 @@ TEST_F(MainFrameTest, CommandsOfTheBus)
     EXPECT_EQ(frame->Switches().bTickerShown, 0);
 }
 
-TEST_F(MainFrameTest, ReloadedSwitchesTakeTheirOwnDefaults)
+TEST_F(MainFrameTest, ReloadedSwitchesKeepTheStartUpDefaults)
 {
     auto frame = created();
     frame->OnCommand(Command::ReloadSwitches, {});
     const FrameSwitches& s = frame->Switches();
     EXPECT_EQ(
         (std::vector<int>{s.bIconCheck, s.bPOPCheck, s.bSoundCheck, s.bRunCheck, s.bKeyCheck}),
-        (std::vector<int>{1, 1, 1, 0, 0}));
+        (std::vector<int>{1, 1, 1, 0, 1}));
     ASSERT_TRUE(Ini::WriteString(dir.file("Set/Set.ini"), "WarnSet", "bIconCheck", "0"));
     frame->OnCommand(Command::ReloadSwitches, {});
     EXPECT_EQ(frame->Switches().bIconCheck, 0);
@@ -150,7 +163,7 @@ TEST_F(MainFrameTest, TextCommandsReachTheModelWithTheirCopy)
     EXPECT_FALSE(frame->Model().WatchListChangePending());
     EXPECT_EQ(frame->Model().SelfStocks(), "600000|000001|600036");
     EXPECT_TRUE(log.has("server write 600000|000001|600036"));
-    EXPECT_TRUE(log.has("box 自选股添加成功！"));
+    EXPECT_TRUE(log.has("info 自选股添加成功！"));
 }
 
 TEST_F(MainFrameTest, Timer2FlashesWhileAlertsWaitAndStopsWithTheQueue)
@@ -232,4 +245,14 @@ TEST_F(MainFrameTest, ClearedConditionsResetTheRowOfThatStock)
     PostCommand(frame.get(), Command::ClearConditions, QStringLiteral("浦发银行"));
     deliver();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"state 600000 0"}));
+}
+
+TEST(ChineseInterface, QtsOwnTextsAndTheBoxButtonsAreChinese)
+{
+    ASSERT_TRUE(InstallChineseTranslations());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "取消");
+    QMessageBox box(QMessageBox::Question, {}, {}, QMessageBox::Ok | QMessageBox::Cancel);
+    UseChineseButtons(&box);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text().toStdString(), "确定");
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), "取消");
 }

@@ -74,6 +74,17 @@ TEST_F(AboutDlgTest, LinksShowTheirTextsAndHandTheirTargetsToTheDesktop)
     opened.clear();
     about->Button(CAboutDlg::IDC_CHAT)->click();
     EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:1/about/kefu.html"});
+    // A desktop that cannot open it: a box shows the address.
+    std::vector<std::string> boxes;
+    SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+        boxes.push_back(r.text.toStdString());
+        return kBoxOk;
+    });
+    about->SetOpener([](const QUrl&) { return false; });
+    about->Button(CAboutDlg::IDC_CHAT)->click();
+    SetMessageBoxAnswerer({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("\nhttp://127.0.0.1:1/about/kefu.html"), std::string::npos);
 
     about->ShowAgain();
     ASSERT_TRUE(WaitFor([&] { return about->windowHandle()->isExposed(); }));

@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // Counts the hot-key messages the frame has handled.
@@ -186,7 +189,29 @@ TEST_F(BossKeyTest, ToggleRequestFromASecondStart)
     Drain();
     EXPECT_EQ(Visible(), kBossShown);
 
-    // Anything but the one request is dropped unanswered, also the request with more after it.
+    // A second start asks for the main panel: shown when logged in, left alone when the login
+    // dialog is up.
+    // The asking side blocks, as a second start does: it runs beside this event loop.
+    const auto askToShow = [] {
+        std::atomic<int> answered{-1};
+        std::thread second(
+            [&] { answered = CToggleChannel::SendShow(CToggleChannel::SocketPath()) ? 1 : 0; });
+        WaitFor([&] { return answered >= 0; });
+        second.join();
+        Drain();
+        return answered == 1;
+    };
+    client->panel.window.hide();
+    const int shown = client->panel.shownFromFrame;
+    EXPECT_TRUE(askToShow());
+    EXPECT_TRUE(WaitFor([&] { return client->panel.shownFromFrame == shown + 1; }));
+    EXPECT_TRUE(client->panel.window.isVisible());
+    client->panel.loggedIn = false;
+    EXPECT_TRUE(askToShow());
+    EXPECT_EQ(client->panel.shownFromFrame, shown + 1);
+    client->panel.loggedIn = true;
+
+    // Anything but the two requests is dropped unanswered, also the request with more after it.
     for (const char* sent : {"toggle now\n", "toggle\nx", "toggle\ntoggle\n"}) {
         SCOPED_TRACE(sent);
         QLocalSocket junk;

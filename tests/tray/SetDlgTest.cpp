@@ -102,16 +102,16 @@ protected:
     CTrayIcon* tray = nullptr;
 };
 
-TEST_F(SetDlgTest, LoadsTheSwitchesOnceWithDefaultZero)
+TEST_F(SetDlgTest, LoadsTheSwitchesOnce)
 {
-    Ini::WriteString(program.setIni, "WarnSet", "bSoundCheck", "1");
+    Ini::WriteString(program.setIni, "WarnSet", "bSoundCheck", "0");
     Ini::WriteString(program.setIni, "WarnSet", "nSound", "2");
     Ini::WriteString(program.setIni, "user", "auto", "1");
     Start();
-    const std::pair<int, bool> expected[] = {{CSetDlg::IDC_ICON, false},
-                                             {CSetDlg::IDC_SOUND, true},
+    const std::pair<int, bool> expected[] = {{CSetDlg::IDC_ICON, true},
+                                             {CSetDlg::IDC_SOUND, false},
                                              {CSetDlg::IDC_RUN, false},
-                                             {CSetDlg::IDC_KEY, false},
+                                             {CSetDlg::IDC_KEY, true},
                                              {CSetDlg::IDC_AUTO, true}};
     for (const auto& [id, checked] : expected)
         EXPECT_EQ(dialog->CheckBox(id)->isChecked(), checked) << id;
@@ -123,9 +123,72 @@ TEST_F(SetDlgTest, LoadsTheSwitchesOnceWithDefaultZero)
     // The start-up selection plays nothing.
     EXPECT_TRUE(playback.Started().empty());
     // Later changes of the file do not reach the open dialog.
-    Ini::WriteString(program.setIni, "WarnSet", "bIconCheck", "1");
+    Ini::WriteString(program.setIni, "WarnSet", "bIconCheck", "0");
     dialog->ShowAgain();
-    EXPECT_FALSE(dialog->CheckBox(CSetDlg::IDC_ICON)->isChecked());
+    EXPECT_TRUE(dialog->CheckBox(CSetDlg::IDC_ICON)->isChecked());
+}
+
+// Whatever the file holds, the dialog shows the switches the frame acts on, and OK without a
+// change leaves them as they are.
+TEST_F(SetDlgTest, ShowsTheSwitchesInForceAndAnUntouchedOkKeepsThem)
+{
+    const std::string source = std::getenv("MERIDEX_SOURCE_DIR");
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string&)> prepare;
+    } cases[] = {
+        {"no WarnSet section", [](const std::string&) {}},
+        {"the installed Set.ini",
+         [&](const std::string& ini) {
+             std::filesystem::copy_file(source + "/install/Set/Set.ini", ini,
+                                        std::filesystem::copy_options::overwrite_existing);
+         }},
+        {"every switch off",
+         [](const std::string& ini) {
+             for (const char* key : {"bIconCheck", "bSoundCheck", "bRunCheck", "bKeyCheck"})
+                 Ini::WriteString(ini, "WarnSet", key, "0");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client.reset();
+        ProgramFolderFixture fresh;
+        program.setIni = fresh.setIni;
+        program.folder = fresh.folder;
+        c.prepare(fresh.setIni);
+        Start();
+        const FrameSwitches before = client->frame->Switches();
+        const std::pair<int, int> shown[] = {{CSetDlg::IDC_ICON, before.bIconCheck},
+                                             {CSetDlg::IDC_SOUND, before.bSoundCheck},
+                                             {CSetDlg::IDC_RUN, before.bRunCheck},
+                                             {CSetDlg::IDC_KEY, before.bKeyCheck}};
+        for (const auto& [id, inForce] : shown)
+            EXPECT_EQ(dialog->CheckBox(id)->isChecked(), inForce != 0) << id;
+        const QString tip = tray->TipText();
+        const int iconCheck = client->frame->Model().Warnings().IconCheck();
+        const int soundCheck = client->frame->Model().SoundCheck();
+        dialog->OnOK();
+        Drain();
+        EXPECT_EQ(tray->TipText(), tip);
+        EXPECT_EQ(client->frame->Model().Warnings().IconCheck(), iconCheck);
+        EXPECT_EQ(client->frame->Model().SoundCheck(), soundCheck);
+        EXPECT_EQ(client->frame->Switches().bKeyCheck, before.bKeyCheck);
+        client.reset();
+        program.setIni.clear();
+    }
+}
+
+TEST(InstalledSettings, CarryEverySwitchWithItsValue)
+{
+    const std::string ini = std::string(std::getenv("MERIDEX_SOURCE_DIR")) + "/install/Set/Set.ini";
+    const std::pair<const char*, const char*> expected[] = {{"bIconCheck", "1"},
+                                                            {"bSoundCheck", "1"},
+                                                            {"nSound", "0"},
+                                                            {"bRunCheck", "0"},
+                                                            {"bKeyCheck", "1"}};
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(Ini::ReadString(ini, "WarnSet", key, "(none)", 255), value) << key;
 }
 
 TEST_F(SetDlgTest, CancelKeepsTheChangeForTheNextOkWhichWritesAndReloads)
@@ -147,15 +210,15 @@ TEST_F(SetDlgTest, CancelKeepsTheChangeForTheNextOkWhichWritesAndReloads)
     dialog->Button(CSetDlg::IDC_OK)->click();
     EXPECT_FALSE(dialog->isVisible());
     const std::pair<const char*, const char*> written[] = {
-        {"bIconCheck", "0"}, {"bSoundCheck", "0"}, {"bRunCheck", "0"},
-        {"bKeyCheck", "1"},  {"nSound", "0"},      {"bPOPCheck", "1"}};
+        {"bIconCheck", "1"}, {"bSoundCheck", "0"}, {"bRunCheck", "0"},
+        {"bKeyCheck", "0"},  {"nSound", "0"},      {"bPOPCheck", "1"}};
     for (const auto& [key, value] : written)
         EXPECT_EQ(Read("WarnSet", key), value) << key;
     EXPECT_EQ(Read("user", "auto"), "0");
     // Command 10003 reached the frame: the tip shows the new switches.
     Drain();
     EXPECT_EQ(tray->TipText().toStdString(),
-              "鹭眸\n老板键：开启  \n预警提示音：关闭  \n消息提示：弹窗  ");
+              "鹭眸\n老板键：关闭  \n预警提示音：关闭  \n消息提示：图标闪动  ");
 }
 
 TEST_F(SetDlgTest, OkThatCannotWriteSaysSoAndStaysOpen)
@@ -179,7 +242,8 @@ TEST_F(SetDlgTest, OkThatCannotWriteSaysSoAndStaysOpen)
     dialog->Button(CSetDlg::IDC_OK)->click();
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(Read("WarnSet", "bSoundCheck"), "1");
+    // The sound was on (its default) and the click switched it off.
+    EXPECT_EQ(Read("WarnSet", "bSoundCheck"), "0");
 }
 
 TEST_F(SetDlgTest, EnterIsOkEscapeAndCloseOnlyHide)
@@ -195,7 +259,7 @@ TEST_F(SetDlgTest, EnterIsOkEscapeAndCloseOnlyHide)
     dialog->CheckBox(CSetDlg::IDC_ICON)->click();
     Key(Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(Read("WarnSet", "bIconCheck"), "1");
+    EXPECT_EQ(Read("WarnSet", "bIconCheck"), "0");
 }
 
 TEST_F(SetDlgTest, StartWithTheSessionWritesAndRemovesTheAutostartEntry)

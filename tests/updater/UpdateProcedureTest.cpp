@@ -678,4 +678,34 @@ TEST_F(UpdateProcedureTest, RunningClientIsEndedOnOkAndKeptOnCancel)
     }
 }
 
+// The client hands over and ends by itself a moment later: nobody is asked about it.
+TEST_F(UpdateProcedureTest, AClientThatIsEndingIsWaitedForNotAskedAbout)
+{
+    setIni("Version", "name", "standinclient");
+    serveList("[info]\r\nsize=10\r\nway=1\r\n");
+    server.start();
+    struct EndingClientPort : FakePort
+    {
+        pid_t child = -1;
+        int polls = 0;
+        void pause(int milliseconds) override
+        {
+            FakePort::pause(milliseconds);
+            // The client ends during the third poll.
+            if (milliseconds == UpdateProcedure::kClientPollMs && ++polls == 3 && child > 0) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                child = -1;
+            }
+        }
+    } port;
+    port.child = StartNamedChild(app + "StandInClient");
+    ASSERT_GT(port.child, 0);
+    UpdateProcedure procedure(app, port, disk);
+    EXPECT_EQ(procedure.FetchUpdateList(), 1);
+    EXPECT_TRUE(port.boxes.empty());
+    EXPECT_EQ(port.polls, 3);
+    EXPECT_THAT(port.lastLog(), HasSubstr("获取更新文件列表成功！"));
+}
+
 } // namespace

@@ -68,6 +68,8 @@ class IMessageBoxes
 public:
     virtual ~IMessageBoxes() = default;
     virtual void ShowMessage(const std::string& text) = 0;
+    // A message that reports success (the information icon, not the warning).
+    virtual void ShowSuccess(const std::string& text) { ShowMessage(text); }
 };
 
 // One alert pop-up window. Destroying the object destroys the window.

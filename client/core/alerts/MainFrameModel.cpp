@@ -1,6 +1,7 @@
 #include "client/core/alerts/MainFrameModel.h"
 
 #include "base/ini/IniFile.h"
+#include "client/core/alerts/WarnSwitches.h"
 #include "client/core/model/WatchList.h"
 
 #include <algorithm>
@@ -19,9 +20,12 @@ MainFrameModel::MainFrameModel(const SettingsPaths& paths, const MainFramePorts&
 
 void MainFrameModel::LoadNotificationSettings(const std::string& programFolder)
 {
-    m_warnings.SetIconCheck(Ini::ReadInt(m_paths.setIni, "WarnSet", "bIconCheck", 1));
-    m_bSoundCheck = Ini::ReadInt(m_paths.setIni, "WarnSet", "bSoundCheck", 1);
-    const std::string nSound = Ini::ReadString(m_paths.setIni, "WarnSet", "nSound", "", 255);
+    m_warnings.SetIconCheck(WarnSwitches::Read(m_paths.setIni, WarnSwitches::kIcon));
+    m_bSoundCheck = WarnSwitches::Read(m_paths.setIni, WarnSwitches::kSound);
+    // A missing choice is the first sound, as the settings dialog shows it.
+    const std::string nSound =
+        Ini::ReadString(m_paths.setIni, WarnSwitches::kSection, WarnSwitches::kSoundIndex.name,
+                        std::to_string(WarnSwitches::kSoundIndex.fallback), 255);
     std::string tail =
         nSound.empty() ? std::string() : Ini::ReadString(m_paths.setIni, "SoundPath", nSound, "");
     // Installations made for Windows write the tail with backslashes.
@@ -46,6 +50,16 @@ void MainFrameModel::SetSelfStocks(const std::string& list)
             it = m_codes.erase(it);
         }
     }
+}
+
+void MainFrameModel::ForgetAccount()
+{
+    m_warnings.DropAll();
+    for (const auto& stock : m_lstSelfStocks)
+        m_ports.ticker.RemoveTickerStock(stock->strCode);
+    m_codes.clear();
+    m_lstSelfStocks.clear();
+    m_strSelfStocks.clear();
 }
 
 CenterData::SelfStocksInfo* MainFrameModel::FindByCode(const std::string& code)

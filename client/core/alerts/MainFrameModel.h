@@ -46,6 +46,11 @@ public:
     int RemoveFromWatchList(const std::string& text);
     bool WatchListChangePending() const { return m_changeRunning; }
 
+    // The user logs out to change accounts: the records, the ticker's stocks, the queued
+    // alerts and open pop-ups of the old account go, and the list stays empty until the next
+    // login loads its own, so late quotes of the old list find nothing to alert on.
+    void ForgetAccount();
+
     // One quote line "code|name|price|change|volume ratio|turnover".
     void RefreshSelfStockInfo(std::string line);
     // The market state the watch-list page reports with its lines ("open", "closed", ...).

@@ -104,7 +104,7 @@ int MainFrameModel::addNow(const std::string& text)
             return;
         if (ok) {
             storeAndReload();
-            m_ports.messages.ShowMessage("自选股添加成功！");
+            m_ports.messages.ShowSuccess("自选股添加成功！");
         } else {
             // The entry stays in memory; the next accepted change stores and sends it too.
             m_ports.messages.ShowMessage("自选股添加失败");

@@ -70,6 +70,16 @@ void WarningQueue::PlayAlertSound()
     m_sound.Play(m_strSoundPath);
 }
 
+void WarningQueue::DropAll()
+{
+    const bool waited = !m_lstWarningMsg.empty();
+    m_lstWarningMsg.clear();
+    if (waited)
+        m_tray.AlertsWaiting(false);
+    // Destroying a pop-up destroys its window; its later close message finds no entry.
+    m_lstWarningDlg.clear();
+}
+
 void WarningQueue::openPopup(const WarningMsgInfo& msg, int width, int height)
 {
     WarningDlgInfo info;

@@ -29,6 +29,8 @@ public:
     // A pop-up is closing (message 10012). 1 when it was open, else 0.
     int ClosePopup(int nId);
     void PlayAlertSound();
+    // The account changed: its queued messages go and its open pop-ups close.
+    void DropAll();
 
     const std::deque<WarningMsgInfo>& lstWarningMsg() const { return m_lstWarningMsg; }
     const std::vector<WarningDlgInfo>& lstWarningDlg() const { return m_lstWarningDlg; }

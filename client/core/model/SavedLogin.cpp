@@ -42,8 +42,10 @@ bool WriteAfterLogin(const std::string& setIniPath, const std::string& user,
     bool ok = Ini::WriteString(setIniPath, kSection, "n", user);
     ok = Ini::WriteString(setIniPath, kSection, "auto", autoLogin ? "1" : "") && ok;
     ok = Ini::WriteBytes(setIniPath, kSection, "p", autoLogin ? saved : "") && ok;
-    ok = Ini::WriteString(setIniPath, kSection, "rember", remember ? "1" : "") && ok;
-    ok = Ini::WriteBytes(setIniPath, kSection, "p", remember ? saved : "") && ok;
+    // Automatic login needs the password: it is remembered with it.
+    const bool keep = remember || autoLogin;
+    ok = Ini::WriteString(setIniPath, kSection, "rember", keep ? "1" : "") && ok;
+    ok = Ini::WriteBytes(setIniPath, kSection, "p", keep ? saved : "") && ok;
     return ok;
 }
 

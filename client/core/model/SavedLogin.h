@@ -22,7 +22,8 @@ struct Values
 Values Read(const std::string& setIniPath);
 
 // What a successful login stores, in the order the dialog writes it: `n`; `auto` with `p`;
-// `rember` with `p`. So `p` stays saved only when `remember` is set. False when a write failed.
+// `rember` with `p`. Automatic login implies remembering, so `p` stays saved when either is
+// set. False when a write failed.
 bool WriteAfterLogin(const std::string& setIniPath, const std::string& user,
                      const std::string& password, bool autoLogin, bool remember);
 

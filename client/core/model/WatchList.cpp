@@ -35,7 +35,7 @@ bool FitsCapacity(const std::string& list)
 {
     // Text that cannot be converted would be stored as nothing at all: never fits.
     const auto local = TryUtf8ToLocal(list);
-    return local && local->size() <= kCapacity - 1;
+    return local && local->size() <= kCapacity - 1 && split(list).size() <= kMaxEntries;
 }
 
 bool IsEntry(const std::string& entry)

@@ -7,10 +7,14 @@
 // followed by its code. These helpers only edit text; storing and sending is the caller's.
 namespace WatchList {
 
-// The list is read back with this capacity, so it may hold at most capacity - 1 stored bytes.
-constexpr std::size_t kCapacity = 2048;
+// The most entries the client keeps, as many as the service accepts.
+constexpr std::size_t kMaxEntries = 300;
+// Every reader of the list uses this capacity: the longest list, all indexes ("i" and six
+// digits, a separator between), is 2 399 bytes and reads back whole.
+constexpr std::size_t kCapacity = kMaxEntries * 8;
 
-// True when the text, stored in the local code page, still reads back whole.
+// True when the text holds at most kMaxEntries entries and, stored in the local code page,
+// still reads back whole.
 bool FitsCapacity(const std::string& list);
 
 // True for an entry of the list's form: six digits, or "i" and six digits.
