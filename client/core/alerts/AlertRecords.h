@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/alerts/AlertKind.h"
 #include "client/core/alerts/AlertPorts.h"
 
 #include <memory>
@@ -29,6 +30,9 @@ struct SelfStocksInfo
     int nVolumeRatio = -1; // choice 0 to 5, -1 off
     int bAlerted = 0;      // 1 while the stock is quiet after an alert
     int nQuiet = 0;
+    // Quiet by kind of alert, used only when the trader chose quiet per condition or limit
+    // moves that are always announced.
+    KindQuietStates kindQuiet{};
 };
 
 } // namespace CenterData

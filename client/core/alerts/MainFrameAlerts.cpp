@@ -3,14 +3,12 @@
 
 #include "base/ini/IniFile.h"
 #include "base/text/DecimalText.h"
+#include "client/core/alerts/AlertQuiet.h"
 #include "client/core/alerts/AlertRules.h"
 
 #include <array>
 
 namespace {
-
-constexpr int kQuietStep = 10;     // one refresh, about ten seconds
-constexpr int kQuietLimit = 28800; // eight hours of refreshes
 
 constexpr int kStateNoConditions = 0;
 constexpr int kStateHasConditions = 1;
@@ -108,25 +106,17 @@ void MainFrameModel::readConditions(CenterData::SelfStocksInfo& s)
 
 void MainFrameModel::EvaluateAlerts(CenterData::SelfStocksInfo& stock)
 {
-    if (stock.bAlerted == 1) {
-        stock.nQuiet += kQuietStep;
-        if (stock.nQuiet < kQuietLimit)
-            return;
-        stock.bAlerted = 0;
-        stock.nQuiet = 0;
-    }
-    auto text = FirstAlertText(stock);
-    if (!text)
+    auto rule = ChooseAlert(stock, m_alertOptions);
+    if (!rule)
         return;
     WarningMsgInfo msg;
     msg.strName = stock.strName;
-    msg.strText = std::move(*text);
+    msg.strText = std::move(rule->text);
     msg.strTime = FormatAlertTime(m_ports.clock.Now());
     m_warnings.DeliverAlert(std::move(msg));
     if (m_bSoundCheck == 1)
         m_warnings.PlayAlertSound();
-    stock.bAlerted = 1;
-    stock.nQuiet = 0;
+    MarkAlerted(stock, rule->kind, m_alertOptions);
     m_ports.page.ChangeAlertState(stock.strCode, kStateAlerted);
 }
 
@@ -143,7 +133,7 @@ void MainFrameModel::UpdateConditions(const std::string& name)
         if (field == value)
             return;
         field = value;
-        stock->bAlerted = 0;
+        ArmAll(*stock);
         if (!changed)
             m_ports.page.ChangeAlertState(stock->strCode, kStateHasConditions);
         changed = true;
@@ -163,7 +153,7 @@ void MainFrameModel::ClearConditions(const std::string& name)
         if (stock->strName != name)
             continue;
         Ini::DeleteSection(m_paths.warnSetIni, name);
-        stock->bAlerted = 0;
+        ArmAll(*stock);
         stock->strPercent.clear();
         stock->strHigh.clear();
         stock->strLow.clear();

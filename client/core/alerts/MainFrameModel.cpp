@@ -27,6 +27,7 @@ void MainFrameModel::LoadNotificationSettings(const std::string& programFolder)
     // Installations made for Windows write the tail with backslashes.
     std::replace(tail.begin(), tail.end(), '\\', '/');
     m_warnings.SetSoundPath(tail.empty() ? std::string() : programFolder + tail);
+    m_alertOptions = AlertOptions::Load(m_paths.setIni);
 }
 
 void MainFrameModel::LoadSelfStocks()

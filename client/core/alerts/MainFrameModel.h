@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/alerts/AlertOptions.h"
 #include "client/core/alerts/AlertRecords.h"
 #include "client/core/alerts/WarningQueue.h"
 
@@ -65,6 +66,10 @@ public:
         return m_lstSelfStocks;
     }
 
+    // How alerts are held back; read from Set.ini with the notification settings.
+    const AlertOptions& Options() const { return m_alertOptions; }
+    void SetOptions(const AlertOptions& options) { m_alertOptions = options; }
+
     int SoundCheck() const { return m_bSoundCheck; }
     void SetSoundCheck(int bSoundCheck) { m_bSoundCheck = bSoundCheck; }
     WarningQueue& Warnings() { return m_warnings; }
@@ -92,6 +97,7 @@ private:
     SettingsPaths m_paths;
     MainFramePorts m_ports;
     int m_bSoundCheck = 0;
+    AlertOptions m_alertOptions;
     std::string m_strSelfStocks;
     std::vector<std::unique_ptr<CenterData::SelfStocksInfo>> m_lstSelfStocks;
     WarningQueue m_warnings;
