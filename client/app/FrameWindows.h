@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class CImpIDispatch;
@@ -64,6 +65,8 @@ public:
     virtual void TrayFlashStep() = 0;  // one step of timer 2
     virtual void StartTrayFlash() = 0; // alerts wait: the steps animate from now on
     virtual void StopTrayFlash() = 0;  // the static icon again
+    // How many alerts wait in the tray queue; the tip says so while any do.
+    virtual void SetWaitingCount(std::size_t /*count*/) {}
 };
 
 // What the tray icon reports to the frame (message 10005, the code carries the mouse message

@@ -12,6 +12,21 @@
 #include "client/windows/WarnSetDlg.h"
 #include "client/windows/WarningPopups.h"
 
+#include <vector>
+
+namespace {
+
+// Stacked pop-ups keep clear of the floating ticker while it shows.
+std::vector<WorkArea> TickerObstacle(const QWidget& ticker)
+{
+    if (!ticker.isVisible())
+        return {};
+    const QRect r = ticker.frameGeometry();
+    return {{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}};
+}
+
+} // namespace
+
 void CreateClientWindows(CMainFrame& frame, FrameWindows& windows)
 {
     // The main panel with the three web panels; the watch-list panel answers the page port.
@@ -33,8 +48,10 @@ void CreateClientWindows(CMainFrame& frame, FrameWindows& windows)
     frame.SetWarnSetOpener(
         [warnSet](const std::string& text) { warnSet->ShowWarningSetDlg(text); });
     windows.warnSet = warnSet;
-    frame.Popups().setTarget(new CWarningPopups(&frame, PrimaryWorkArea));
+    auto* popups = new CWarningPopups(&frame, PrimaryWorkArea);
+    frame.Popups().setTarget(popups);
     auto* ticker = new CSuspendDlg(&frame, frame.SetIniPath(), &frame);
+    popups->SetObstacles([ticker] { return TickerObstacle(*ticker); });
     frame.Ticker().setTarget(ticker);
     windows.ticker = ticker;
 

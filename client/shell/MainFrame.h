@@ -109,6 +109,11 @@ private:
     {
         CMainFrame* frame = nullptr;
         void AlertsWaiting(bool waiting) override { frame->alertsWaiting(waiting); }
+        void WaitingCount(std::size_t count) override
+        {
+            if (frame->m_windows.tray)
+                frame->m_windows.tray->SetWaitingCount(count);
+        }
     } m_flashTimer;
     WorkerWatchListServer* m_server = nullptr; // child
     std::unique_ptr<MainFrameModel> m_model;

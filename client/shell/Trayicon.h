@@ -40,6 +40,7 @@ public:
     void TrayFlashStep() override;
     void StartTrayFlash() override;
     void StopTrayFlash() override;
+    void SetWaitingCount(std::size_t count) override;
 
     // The tip for the switches: "鹭眸" and the three lines.
     static QString BuildTip(const FrameSwitches& switches);
@@ -70,6 +71,7 @@ private:
     const FrameSwitches& m_switches;
     QString m_folder;
     QString m_tip;
+    std::size_t m_waiting = 0;
     std::vector<QIcon> m_images; // made once, reused at every step
     QIcon m_static;
     QIcon m_shown;

@@ -157,7 +157,7 @@ TEST(AlertOptionsTest, ReadsSetIniWithOneDefaultPerKey)
         }
         EXPECT_EQ(AlertOptions::Load(ini), c.expected) << (c.minutes ? c.minutes : "(none)");
     }
-    const AlertOptions chosen{90, 1, 1};
+    const AlertOptions chosen{90, 1, 1, 1};
     ASSERT_TRUE(chosen.Save(ini));
     EXPECT_EQ(AlertOptions::Load(ini), chosen);
 }

@@ -17,6 +17,7 @@ AlertOptions AlertOptions::Load(const std::string& setIni)
                                                    : minutes;
     o.bQuietPerCondition = Ini::ReadInt(setIni, kSection, "bQuietPerCondition", 0) != 0 ? 1 : 0;
     o.bLimitAlways = Ini::ReadInt(setIni, kSection, "bLimitAlways", 0) != 0 ? 1 : 0;
+    o.bStackPopups = Ini::ReadInt(setIni, kSection, "bStackPopups", 0) != 0 ? 1 : 0;
     return o;
 }
 
@@ -25,5 +26,6 @@ bool AlertOptions::Save(const std::string& setIni) const
     return Ini::WriteString(setIni, kSection, "nQuietMinutes", std::to_string(nQuietMinutes)) &&
            Ini::WriteString(setIni, kSection, "bQuietPerCondition",
                             std::to_string(bQuietPerCondition)) &&
-           Ini::WriteString(setIni, kSection, "bLimitAlways", std::to_string(bLimitAlways));
+           Ini::WriteString(setIni, kSection, "bLimitAlways", std::to_string(bLimitAlways)) &&
+           Ini::WriteString(setIni, kSection, "bStackPopups", std::to_string(bStackPopups));
 }

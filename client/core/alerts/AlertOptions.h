@@ -2,9 +2,9 @@
 
 #include <string>
 
-// How alerts are held back, beyond the switches of the settings dialog: one table of keys of
-// Set.ini, section WarnSet, each with its one default. The defaults keep a stock quiet for
-// eight hours after any alert, as always.
+// How alerts are held back and shown, beyond the switches of the settings dialog: one table of keys
+// of Set.ini, section WarnSet, each with its one default. The defaults keep a stock quiet for eight
+// hours after any alert, as always.
 struct AlertOptions
 {
     static constexpr int kDefaultQuietMinutes = 480;
@@ -13,6 +13,7 @@ struct AlertOptions
     int nQuietMinutes = kDefaultQuietMinutes; // nQuietMinutes: 1 to 1440
     int bQuietPerCondition = 0;               // bQuietPerCondition: each kind of alert on its own
     int bLimitAlways = 0;                     // bLimitAlways: limit moves break through a quiet
+    int bStackPopups = 0;                     // bStackPopups: pop-ups stack instead of covering
 
     // Missing keys take their defaults; a period of 0 or less, or no number, takes the default
     // and one above a day is cut to a day.
@@ -24,6 +25,6 @@ struct AlertOptions
     bool operator==(const AlertOptions& o) const
     {
         return nQuietMinutes == o.nQuietMinutes && bQuietPerCondition == o.bQuietPerCondition &&
-               bLimitAlways == o.bLimitAlways;
+               bLimitAlways == o.bLimitAlways && bStackPopups == o.bStackPopups;
     }
 };

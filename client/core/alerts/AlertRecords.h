@@ -43,6 +43,11 @@ struct WarningMsgInfo
     std::string strName;
     std::string strText;
     std::string strTime; // "%4d-%02d-%02d   %02d:%02d"
+    // The stock and its quote when the alert fired, for the history, the desktop and pushes.
+    std::string strCode{};
+    std::string strPrice{};
+    std::string strChange{};
+    bool bLimitMove{};
 };
 
 // One open alert pop-up; destroying the record destroys the pop-up.
@@ -50,4 +55,8 @@ struct WarningDlgInfo
 {
     std::unique_ptr<IAlertPopup> pDlg;
     int nId = 0;
+    // What the pop-up shows and its size, for stacked pop-ups that close up and page.
+    WarningMsgInfo msg{};
+    int width = 0;
+    int height = 0;
 };

@@ -113,6 +113,10 @@ void MainFrameModel::EvaluateAlerts(CenterData::SelfStocksInfo& stock)
     msg.strName = stock.strName;
     msg.strText = std::move(rule->text);
     msg.strTime = FormatAlertTime(m_ports.clock.Now());
+    msg.strCode = stock.strCode;
+    msg.strPrice = stock.strPrice;
+    msg.strChange = stock.strChange;
+    msg.bLimitMove = IsLimitMove(rule->kind);
     m_warnings.DeliverAlert(std::move(msg));
     if (m_bSoundCheck == 1)
         m_warnings.PlayAlertSound();

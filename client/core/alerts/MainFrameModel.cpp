@@ -28,6 +28,7 @@ void MainFrameModel::LoadNotificationSettings(const std::string& programFolder)
     std::replace(tail.begin(), tail.end(), '\\', '/');
     m_warnings.SetSoundPath(tail.empty() ? std::string() : programFolder + tail);
     m_alertOptions = AlertOptions::Load(m_paths.setIni);
+    m_warnings.SetStacking(m_alertOptions.bStackPopups != 0);
 }
 
 void MainFrameModel::LoadSelfStocks()

@@ -68,7 +68,11 @@ public:
 
     // How alerts are held back; read from Set.ini with the notification settings.
     const AlertOptions& Options() const { return m_alertOptions; }
-    void SetOptions(const AlertOptions& options) { m_alertOptions = options; }
+    void SetOptions(const AlertOptions& options)
+    {
+        m_alertOptions = options;
+        m_warnings.SetStacking(options.bStackPopups != 0);
+    }
 
     int SoundCheck() const { return m_bSoundCheck; }
     void SetSoundCheck(int bSoundCheck) { m_bSoundCheck = bSoundCheck; }
