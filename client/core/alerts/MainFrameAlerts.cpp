@@ -106,6 +106,8 @@ void MainFrameModel::readConditions(CenterData::SelfStocksInfo& s)
 
 void MainFrameModel::EvaluateAlerts(CenterData::SelfStocksInfo& stock)
 {
+    if (!m_mutes.Empty() && m_mutes.IsMuted(stock.strCode, m_ports.clock.Now()))
+        return;
     auto rule = ChooseAlert(stock, m_alertOptions);
     if (!rule)
         return;

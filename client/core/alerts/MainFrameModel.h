@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/alerts/AlertMutes.h"
 #include "client/core/alerts/AlertOptions.h"
 #include "client/core/alerts/AlertRecords.h"
 #include "client/core/alerts/WarningQueue.h"
@@ -74,6 +75,12 @@ public:
         m_warnings.SetStacking(options.bStackPopups != 0);
     }
 
+    // 今日不再提醒: the stock is silent until the next trading day's open.
+    void MuteToday(const std::string& code, const std::string& name);
+    AlertMutes& Mutes() { return m_mutes; }
+    // The stock's mute now, or null when it is not muted (an expired one goes).
+    const AlertMutes::Entry* MuteOf(const std::string& code);
+
     int SoundCheck() const { return m_bSoundCheck; }
     void SetSoundCheck(int bSoundCheck) { m_bSoundCheck = bSoundCheck; }
     WarningQueue& Warnings() { return m_warnings; }
@@ -102,6 +109,7 @@ private:
     MainFramePorts m_ports;
     int m_bSoundCheck = 0;
     AlertOptions m_alertOptions;
+    AlertMutes m_mutes;
     std::string m_strSelfStocks;
     std::vector<std::unique_ptr<CenterData::SelfStocksInfo>> m_lstSelfStocks;
     WarningQueue m_warnings;
