@@ -133,6 +133,14 @@ QImage SettingsDialog()
     });
 }
 
+QImage AlertOptions()
+{
+    return Dialog(300, 262, QStringLiteral("预警选项"), 214, [](QPainter& p) {
+        SectionTitle(p, 16, 40, 200, QStringLiteral("静默期"));
+        SectionTitle(p, 16, 148, 200, QStringLiteral("弹窗"));
+    });
+}
+
 QImage AboutBox()
 {
     return Dialog(359, 259, QStringLiteral("关于我们"), 211, [](QPainter& p) {
@@ -317,6 +325,7 @@ void AddBackgrounds(SkinSet& skin)
     skin[QStringLiteral("loginbk.bmp")] = Bmp(LoginPanel());
     skin[QStringLiteral("SetBack.bmp")] = Bmp(SettingsDialog());
     skin[QStringLiteral("aboutus.bmp")] = Bmp(AboutBox());
+    skin[QStringLiteral("AlertOptBack.bmp")] = Bmp(AlertOptions());
     skin[QStringLiteral("Warningback.bmp")] = Bmp(AlertSettings());
     skin[QStringLiteral("WarnTipback.bmp")] = Bmp(AlertPopup());
     skin[QStringLiteral("Suspendback.bmp")] = Bmp(Ticker());
