@@ -1,6 +1,7 @@
 #include "client/core/alerts/AlertMutes.h"
 
 #include "base/ini/IniFile.h"
+#include "client/core/alerts/CivilDate.h"
 
 #include <cstdio>
 #include <utility>
@@ -11,35 +12,9 @@ const char kSection[] = "Mute";
 const char kKey[] = "list";
 constexpr std::size_t kCapacity = 64 * 1024;
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-long long daysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2 ? 1 : 0;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yoe = y - era * 400;
-    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-LocalTime civilFromDays(long long z)
-{
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    LocalTime t;
-    t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2 ? 1 : 0));
-    return t;
-}
-
 long long minuteOf(const LocalTime& t)
 {
-    return daysFromCivil(t.year, t.month, t.day) * 1440 + t.hour * 60 + t.minute;
+    return DaysFromCivil(t.year, t.month, t.day) * 1440 + t.hour * 60 + t.minute;
 }
 
 // "until|name"; false when the text is not one.
@@ -117,11 +92,10 @@ bool AlertMutes::Lift(const std::string& code)
 
 LocalTime AlertMutes::NextTradingOpen(const LocalTime& now)
 {
-    long long day = daysFromCivil(now.year, now.month, now.day) + 1;
-    // 1970-01-01 was a Thursday: (day + 4) % 7 is 0 on Sundays, 6 on Saturdays.
-    while ((day + 4) % 7 == 0 || (day + 4) % 7 == 6)
+    long long day = DaysFromCivil(now.year, now.month, now.day) + 1;
+    while (WeekdayOfDays(day) == 0 || WeekdayOfDays(day) == 6)
         ++day;
-    LocalTime open = civilFromDays(day);
+    LocalTime open = CivilFromDays(day);
     open.hour = 9;
     open.minute = 30;
     return open;

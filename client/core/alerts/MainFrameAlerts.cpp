@@ -119,7 +119,14 @@ void MainFrameModel::EvaluateAlerts(CenterData::SelfStocksInfo& stock)
     msg.strPrice = stock.strPrice;
     msg.strChange = stock.strChange;
     msg.bLimitMove = IsLimitMove(rule->kind);
-    m_warnings.DeliverAlert(std::move(msg));
+    if (m_listeners.empty()) {
+        m_warnings.DeliverAlert(std::move(msg));
+    } else {
+        m_warnings.DeliverAlert(msg);
+        const std::string how = m_warnings.IconCheck() == 1 ? "托盘" : "弹窗";
+        for (const AlertListener& listener : m_listeners)
+            listener(msg, how);
+    }
     if (m_bSoundCheck == 1)
         m_warnings.PlayAlertSound();
     MarkAlerted(stock, rule->kind, m_alertOptions);

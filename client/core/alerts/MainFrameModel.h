@@ -75,6 +75,11 @@ public:
         m_warnings.SetStacking(options.bStackPopups != 0);
     }
 
+    // Told of every alert that fires, after it was delivered, with how it was announced
+    // ("弹窗" or "托盘"): the history, the desktop's notifications, pushes.
+    using AlertListener = std::function<void(const WarningMsgInfo& msg, const std::string& how)>;
+    void AddAlertListener(AlertListener listener) { m_listeners.push_back(std::move(listener)); }
+
     // 今日不再提醒: the stock is silent until the next trading day's open.
     void MuteToday(const std::string& code, const std::string& name);
     AlertMutes& Mutes() { return m_mutes; }
@@ -110,6 +115,7 @@ private:
     int m_bSoundCheck = 0;
     AlertOptions m_alertOptions;
     AlertMutes m_mutes;
+    std::vector<AlertListener> m_listeners;
     std::string m_strSelfStocks;
     std::vector<std::unique_ptr<CenterData::SelfStocksInfo>> m_lstSelfStocks;
     WarningQueue m_warnings;
