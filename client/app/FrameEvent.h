@@ -31,7 +31,8 @@ constexpr int Exit = 10021;
 constexpr int ChangeUser = 10022;
 constexpr int NoNetworkAnswered = 10024;
 constexpr int NoNetworkAsking = 10025;
-constexpr int LoginReported = 10027; // panel message: the login dialog finished a login
+constexpr int ShowAlertHistory = 10030; // the alert history window
+constexpr int LoginReported = 10027;    // panel message: the login dialog finished a login
 } // namespace Command
 
 // One private message: its number, the code or number of its first parameter and, for the

@@ -94,6 +94,7 @@ struct FrameWindows
     IFrameDialog* about = nullptr;
     ITickerWindow* ticker = nullptr;
     IFrameDialog* warnSet = nullptr;
+    IFrameDialog* history = nullptr; // the alert history window, where there is one
     ITrayIcon* tray = nullptr;
     IHotKey* hotKey = nullptr;
 };

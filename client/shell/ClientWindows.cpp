@@ -6,15 +6,55 @@
 #include "client/shell/Trayicon.h"
 #include "client/web/SelfStocksDlg.h"
 #include "client/windows/AboutDlg.h"
+#include "client/windows/AlertHistoryDlg.h"
 #include "client/windows/BriefDlg.h"
 #include "client/windows/SetDlg.h"
 #include "client/windows/SuspendDlg.h"
 #include "client/windows/WarnSetDlg.h"
 #include "client/windows/WarningPopups.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
+
+// Keeps the alert history's worker for the frame's lifetime.
+struct HistoryHolder : QObject
+{
+    HistoryHolder(QObject* frame, std::unique_ptr<AlertHistory> h)
+        : QObject(frame), history(std::move(h))
+    {
+    }
+    std::unique_ptr<AlertHistory> history;
+};
+
+QDate dateOf(const LocalTime& t)
+{
+    return QDate(t.year, t.month, t.day);
+}
+
+// The alert history in Set/, its window, and every fired alert recorded.
+void createAlertHistory(CMainFrame& frame, CBriefDlg* brief, FrameWindows& windows)
+{
+    std::shared_ptr<const IClock> clock = frame.Clock();
+    auto* holder = new HistoryHolder(
+        &frame, std::make_unique<AlertHistory>(frame.ProgramFolder() + "/Set/AlertHistory.db",
+                                               DayBefore(clock->Now(), 30)));
+    AlertHistory& history = *holder->history;
+    frame.Model().AddAlertListener(
+        [&history, clock](const WarningMsgInfo& msg, const std::string& how) {
+            history.Record(RecordOfAlert(msg, how, clock->Now()));
+        });
+    auto* dlg = new CAlertHistoryDlg(
+        frame.ProgramFolder(), history, [clock] { return dateOf(clock->Now()); },
+        [brief](const std::string& code) {
+            brief->ShowFromFrame();
+            brief->DiagnStock(code);
+        },
+        &frame);
+    dlg->CentreOnScreen();
+    windows.history = dlg;
+}
 
 // Stacked pop-ups keep clear of the floating ticker while it shows.
 std::vector<WorkArea> TickerObstacle(const QWidget& ticker)
@@ -34,6 +74,7 @@ void CreateClientWindows(CMainFrame& frame, FrameWindows& windows)
     brief->Create(frame.NetworkState());
     frame.Page().setTarget(&brief->SelfStocks());
     windows.mainPanel = brief;
+    createAlertHistory(frame, brief, windows);
 
     // Settings dialog and about box: hidden, centred.
     auto* settings = new CSetDlg(frame, &frame);

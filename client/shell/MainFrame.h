@@ -23,6 +23,7 @@ constexpr int Settings = 32781;
 constexpr int Ticker = 32782;
 constexpr int About = 32803;
 constexpr int Exit = 32774;
+constexpr int History = 32810;
 } // namespace TrayMenu
 
 // The client's hidden main window and its one owner of state: the model, the member windows,
@@ -64,6 +65,7 @@ public:
     int NetworkState() const override { return m_networkState; }
     void SetNetworkState(int state) override { m_networkState = state; }
     const std::string& ProgramFolder() const override { return m_services.api.programFolder; }
+    std::shared_ptr<const IClock> Clock() const { return m_services.clock; }
     const std::string& SetIniPath() const override { return m_paths.setIni; }
     void ShowWarningSetDlg(const std::string& argument) override;
     CImpIDispatch* PageBridge() override { return m_services.pageBridge; }

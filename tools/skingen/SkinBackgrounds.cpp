@@ -141,6 +141,15 @@ QImage AlertOptions()
     });
 }
 
+QImage AlertHistory()
+{
+    return Dialog(560, 440, QStringLiteral("预警记录"), 404, [](QPainter& p) {
+        Text(p, QRect(16, 40, 40, 22), QStringLiteral("日期"), 13, kText);
+        // The list sits at (10, 70), 540 x 328.
+        p.fillRect(QRect(9, 69, 542, 330), kLine);
+    });
+}
+
 QImage AboutBox()
 {
     return Dialog(359, 259, QStringLiteral("关于我们"), 211, [](QPainter& p) {
@@ -326,6 +335,7 @@ void AddBackgrounds(SkinSet& skin)
     skin[QStringLiteral("SetBack.bmp")] = Bmp(SettingsDialog());
     skin[QStringLiteral("aboutus.bmp")] = Bmp(AboutBox());
     skin[QStringLiteral("AlertOptBack.bmp")] = Bmp(AlertOptions());
+    skin[QStringLiteral("AlertHistoryBack.bmp")] = Bmp(AlertHistory());
     skin[QStringLiteral("Warningback.bmp")] = Bmp(AlertSettings());
     skin[QStringLiteral("WarnTipback.bmp")] = Bmp(AlertPopup());
     skin[QStringLiteral("Suspendback.bmp")] = Bmp(Ticker());
