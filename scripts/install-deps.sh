@@ -20,6 +20,8 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick nodejs openbox
   # notification area for the tray tests (XEmbed)
   trayer
+  # a session bus of their own for the desktop-notification tests
+  dbus-daemon
   # Chinese interface
   fonts-noto-cjk fonts-wqy-zenhei
 )

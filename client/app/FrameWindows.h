@@ -65,6 +65,8 @@ public:
     virtual void TrayFlashStep() = 0;  // one step of timer 2
     virtual void StartTrayFlash() = 0; // alerts wait: the steps animate from now on
     virtual void StopTrayFlash() = 0;  // the static icon again
+    // A message from the icon (where desktop notifications cannot be shown).
+    virtual void ShowBalloon(const std::string& /*title*/, const std::string& /*text*/) {}
     // How many alerts wait in the tray queue; the tip says so while any do.
     virtual void SetWaitingCount(std::size_t /*count*/) {}
 };

@@ -1,6 +1,7 @@
 #include "client/shell/ClientWindows.h"
 
 #include "client/app/FrameWindows.h"
+#include "client/shell/DesktopNotifier.h"
 #include "client/shell/HotKey.h"
 #include "client/shell/MainFrame.h"
 #include "client/shell/Trayicon.h"
@@ -56,6 +57,35 @@ void createAlertHistory(CMainFrame& frame, CBriefDlg* brief, FrameWindows& windo
     windows.history = dlg;
 }
 
+// The desktop's notification centre, where the trader has chosen it.
+void createDesktopNotifier(CMainFrame& frame, CBriefDlg* brief)
+{
+    // Only where a session bus exists: a missing one is not autolaunched.
+    const QDBusConnection bus = qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+                                    ? QDBusConnection(QStringLiteral("meridex-no-bus"))
+                                    : QDBusConnection::sessionBus();
+    CDesktopNotifier::Handlers handlers;
+    handlers.view = [brief](const WarningMsgInfo& msg) {
+        brief->ShowFromFrame();
+        brief->DiagnStock(msg.strCode);
+    };
+    MainFrameModel& model = frame.Model();
+    handlers.mute = [&model](const WarningMsgInfo& msg) {
+        model.MuteToday(msg.strCode, msg.strName);
+    };
+    handlers.fallback = [&frame](const QString& title, const QString& body) {
+        if (ITrayIcon* tray = frame.Windows().tray)
+            tray->ShowBalloon(title.toStdString(), body.toStdString());
+    };
+    auto* notifier = new CDesktopNotifier(
+        bus, QString::fromStdString(frame.ProgramFolder()) + QStringLiteral("/skin/11.ico"),
+        QStringLiteral("meridex"), std::move(handlers), &frame);
+    model.AddAlertListener([notifier, &model](const WarningMsgInfo& msg, const std::string&) {
+        if (model.Options().bNotifyCheck)
+            notifier->Notify(msg);
+    });
+}
+
 // Stacked pop-ups keep clear of the floating ticker while it shows.
 std::vector<WorkArea> TickerObstacle(const QWidget& ticker)
 {
@@ -75,6 +105,7 @@ void CreateClientWindows(CMainFrame& frame, FrameWindows& windows)
     frame.Page().setTarget(&brief->SelfStocks());
     windows.mainPanel = brief;
     createAlertHistory(frame, brief, windows);
+    createDesktopNotifier(frame, brief);
 
     // Settings dialog and about box: hidden, centred.
     auto* settings = new CSetDlg(frame, &frame);

@@ -147,6 +147,13 @@ void CTrayIcon::SetWaitingCount(std::size_t count)
     UpdateTrayTip();
 }
 
+void CTrayIcon::ShowBalloon(const std::string& title, const std::string& text)
+{
+    if (m_icon)
+        m_icon->showMessage(QString::fromStdString(title), QString::fromStdString(text),
+                            QSystemTrayIcon::Information);
+}
+
 void CTrayIcon::RemoveTrayIcon()
 {
     m_removed = true;

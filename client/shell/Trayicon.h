@@ -41,6 +41,7 @@ public:
     void StartTrayFlash() override;
     void StopTrayFlash() override;
     void SetWaitingCount(std::size_t count) override;
+    void ShowBalloon(const std::string& title, const std::string& text) override;
 
     // The tip for the switches: "鹭眸" and the three lines.
     static QString BuildTip(const FrameSwitches& switches);

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kWidth = 300;
-constexpr int kHeight = 262;
+constexpr int kHeight = 290;
 constexpr int kOkId = 10301;
 constexpr int kCancelId = 10302;
 constexpr int kCloseId = 10303;
@@ -51,6 +51,7 @@ CAlertOptionsDlg::CAlertOptionsDlg(IMainFrameAccess& frame, QWidget* owner)
     m_perCondition = check(this, QStringLiteral(" 每个条件各自计算静默期"), 30, 94);
     m_limitAlways = check(this, QStringLiteral(" 涨跌停总是提醒"), 30, 118);
     m_stack = check(this, QStringLiteral(" 弹窗层叠显示，互不遮挡"), 30, 176);
+    m_notify = check(this, QStringLiteral(" 同时发到桌面通知中心"), 30, 200);
 
     const struct
     {
@@ -58,8 +59,8 @@ CAlertOptionsDlg::CAlertOptionsDlg(IMainFrameAccess& frame, QWidget* owner)
         const char* image;
         int x;
         int y;
-    } buttons[] = {{kOkId, "ok.bmp", 150, 224},
-                   {kCancelId, "cancel.bmp", 222, 224},
+    } buttons[] = {{kOkId, "ok.bmp", 150, 252},
+                   {kCancelId, "cancel.bmp", 222, 252},
                    {kCloseId, "main_close.bmp", kWidth - 46, 0}};
     for (const auto& b : buttons) {
         auto* button = new CImgBut;
@@ -82,6 +83,7 @@ void CAlertOptionsDlg::Open()
     m_perCondition->setChecked(o.bQuietPerCondition != 0);
     m_limitAlways->setChecked(o.bLimitAlways != 0);
     m_stack->setChecked(o.bStackPopups != 0);
+    m_notify->setChecked(o.bNotifyCheck != 0);
     ShowOnTopAgain();
 }
 
@@ -92,6 +94,7 @@ AlertOptions CAlertOptionsDlg::Chosen() const
     o.bQuietPerCondition = m_perCondition->isChecked() ? 1 : 0;
     o.bLimitAlways = m_limitAlways->isChecked() ? 1 : 0;
     o.bStackPopups = m_stack->isChecked() ? 1 : 0;
+    o.bNotifyCheck = m_notify->isChecked() ? 1 : 0;
     return o;
 }
 

@@ -10,8 +10,8 @@ class QCheckBox;
 class QSpinBox;
 
 // 预警选项: how long a stock stays quiet after an alert, quiet per condition, limit moves that
-// always get through, and stacked pop-ups. Opened from the settings dialog; each opening reads
-// Set.ini afresh, OK writes it and has the frame reload the switches.
+// always get through, stacked pop-ups and the desktop's notifications. Opened from the settings
+// dialog; each opening reads Set.ini afresh, OK writes it and has the frame reload the switches.
 class CAlertOptionsDlg : public CSkinDlg
 {
 public:
@@ -29,6 +29,7 @@ public:
     QCheckBox* PerCondition() const { return m_perCondition; }
     QCheckBox* LimitAlways() const { return m_limitAlways; }
     QCheckBox* StackPopups() const { return m_stack; }
+    QCheckBox* Notify() const { return m_notify; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -41,4 +42,5 @@ private:
     QCheckBox* m_perCondition = nullptr;
     QCheckBox* m_limitAlways = nullptr;
     QCheckBox* m_stack = nullptr;
+    QCheckBox* m_notify = nullptr;
 };

@@ -135,9 +135,9 @@ QImage SettingsDialog()
 
 QImage AlertOptions()
 {
-    return Dialog(300, 262, QStringLiteral("预警选项"), 214, [](QPainter& p) {
+    return Dialog(300, 290, QStringLiteral("预警选项"), 242, [](QPainter& p) {
         SectionTitle(p, 16, 40, 200, QStringLiteral("静默期"));
-        SectionTitle(p, 16, 148, 200, QStringLiteral("弹窗"));
+        SectionTitle(p, 16, 148, 200, QStringLiteral("弹窗与通知"));
     });
 }
 

@@ -18,6 +18,7 @@ AlertOptions AlertOptions::Load(const std::string& setIni)
     o.bQuietPerCondition = Ini::ReadInt(setIni, kSection, "bQuietPerCondition", 0) != 0 ? 1 : 0;
     o.bLimitAlways = Ini::ReadInt(setIni, kSection, "bLimitAlways", 0) != 0 ? 1 : 0;
     o.bStackPopups = Ini::ReadInt(setIni, kSection, "bStackPopups", 0) != 0 ? 1 : 0;
+    o.bNotifyCheck = Ini::ReadInt(setIni, kSection, "bNotifyCheck", 0) != 0 ? 1 : 0;
     return o;
 }
 
@@ -27,5 +28,6 @@ bool AlertOptions::Save(const std::string& setIni) const
            Ini::WriteString(setIni, kSection, "bQuietPerCondition",
                             std::to_string(bQuietPerCondition)) &&
            Ini::WriteString(setIni, kSection, "bLimitAlways", std::to_string(bLimitAlways)) &&
-           Ini::WriteString(setIni, kSection, "bStackPopups", std::to_string(bStackPopups));
+           Ini::WriteString(setIni, kSection, "bStackPopups", std::to_string(bStackPopups)) &&
+           Ini::WriteString(setIni, kSection, "bNotifyCheck", std::to_string(bNotifyCheck));
 }

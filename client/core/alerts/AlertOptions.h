@@ -14,6 +14,7 @@ struct AlertOptions
     int bQuietPerCondition = 0;               // bQuietPerCondition: each kind of alert on its own
     int bLimitAlways = 0;                     // bLimitAlways: limit moves break through a quiet
     int bStackPopups = 0;                     // bStackPopups: pop-ups stack instead of covering
+    int bNotifyCheck = 0;                     // bNotifyCheck: also the desktop's notifications
 
     // Missing keys take their defaults; a period of 0 or less, or no number, takes the default
     // and one above a day is cut to a day.
@@ -25,6 +26,7 @@ struct AlertOptions
     bool operator==(const AlertOptions& o) const
     {
         return nQuietMinutes == o.nQuietMinutes && bQuietPerCondition == o.bQuietPerCondition &&
-               bLimitAlways == o.bLimitAlways && bStackPopups == o.bStackPopups;
+               bLimitAlways == o.bLimitAlways && bStackPopups == o.bStackPopups &&
+               bNotifyCheck == o.bNotifyCheck;
     }
 };

@@ -123,7 +123,9 @@ void MainFrameModel::EvaluateAlerts(CenterData::SelfStocksInfo& stock)
         m_warnings.DeliverAlert(std::move(msg));
     } else {
         m_warnings.DeliverAlert(msg);
-        const std::string how = m_warnings.IconCheck() == 1 ? "托盘" : "弹窗";
+        std::string how = m_warnings.IconCheck() == 1 ? "托盘" : "弹窗";
+        if (m_alertOptions.bNotifyCheck)
+            how += "、桌面通知";
         for (const AlertListener& listener : m_listeners)
             listener(msg, how);
     }

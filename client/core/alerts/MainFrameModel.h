@@ -76,7 +76,8 @@ public:
     }
 
     // Told of every alert that fires, after it was delivered, with how it was announced
-    // ("弹窗" or "托盘"): the history, the desktop's notifications, pushes.
+    // ("弹窗" or "托盘", followed by "、桌面通知" when those are on): the history, the desktop's
+    // notifications, pushes.
     using AlertListener = std::function<void(const WarningMsgInfo& msg, const std::string& how)>;
     void AddAlertListener(AlertListener listener) { m_listeners.push_back(std::move(listener)); }
 
