@@ -96,9 +96,9 @@ struct FrameWindows
     IFrameDialog* about = nullptr;
     ITickerWindow* ticker = nullptr;
     IFrameDialog* warnSet = nullptr;
-    IFrameDialog* history = nullptr; // the alert history window, where there is one
     ITrayIcon* tray = nullptr;
     IHotKey* hotKey = nullptr;
+    IFrameDialog* history = nullptr; // the alert history window, where there is one
 };
 
 // The switches of section `WarnSet` and the start-up flags, as the frame holds them.

@@ -164,6 +164,19 @@ TEST_F(StackedQueueTest, MutingFromAPopupDropsThatStocksWaitingAlerts)
     EXPECT_EQ(muted.size(), 1u);
 }
 
+TEST_F(StackedQueueTest, SwitchingStackingOffOpensTheWaitingAlerts)
+{
+    for (const char* name : {"甲", "乙", "丙"})
+        deliver(name);
+    ASSERT_EQ(queue.lstWaitingDlg().size(), 1u);
+    queue.SetStacking(false);
+    EXPECT_TRUE(queue.lstWaitingDlg().empty());
+    ASSERT_EQ(popups.shown.size(), 3u);
+    EXPECT_EQ(popups.shown[2].name, "丙");
+    EXPECT_EQ(popups.shown[2].top, 250); // the classic place
+    EXPECT_EQ(popups.shown[1].more, 0);
+}
+
 TEST_F(StackedQueueTest, TheTickerIsKeptClearOf)
 {
     popups.area = {0, 0, 1280, 990};

@@ -30,7 +30,8 @@ public:
     // Stacked pop-ups (off: every pop-up opens at the same place). Each new pop-up opens above
     // the one before, clear of the obstacles; when no more fit, alerts wait and the newest
     // pop-up pages through them. Closing one closes the column up.
-    void SetStacking(bool on) { m_bStack = on; }
+    // Switched off, the alerts that wait open at once, at the classic place.
+    void SetStacking(bool on);
     bool Stacking() const { return m_bStack; }
     // Alerts that did not fit, oldest first, each with the size its pop-up will have.
     const std::deque<WarningDlgInfo>& lstWaitingDlg() const { return m_lstWaiting; }

@@ -18,6 +18,21 @@ std::vector<PopupBox> boxesOf(const std::vector<WarningDlgInfo>& dlgs)
 
 } // namespace
 
+void WarningQueue::SetStacking(bool on)
+{
+    if (on == m_bStack)
+        return;
+    m_bStack = on;
+    if (on)
+        return;
+    if (!m_lstWarningDlg.empty())
+        m_lstWarningDlg.back().pDlg->SetMoreWaiting(0);
+    std::deque<WarningDlgInfo> waiting = std::move(m_lstWaiting);
+    m_lstWaiting.clear();
+    for (const WarningDlgInfo& w : waiting)
+        openPopup(w.msg, w.width, w.height);
+}
+
 bool WarningQueue::stackIsFull(int width, int height)
 {
     std::vector<PopupBox> boxes = boxesOf(m_lstWarningDlg);
