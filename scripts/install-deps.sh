@@ -22,7 +22,7 @@ PACKAGES=(
   # notification area for the tray tests (XEmbed)
   trayer
   # the desktops' window managers for the end-to-end tests, and private session buses
-  mutter kwin-wayland kwin-x11 xwayland dbus
+  mutter kwin-wayland kwin-x11 xwayland dbus dbus-daemon
   # Chinese interface
   fonts-noto-cjk fonts-wqy-zenhei
 )

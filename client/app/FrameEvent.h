@@ -33,7 +33,8 @@ constexpr int Exit = 10021;
 constexpr int ChangeUser = 10022;
 constexpr int NoNetworkAnswered = 10024;
 constexpr int NoNetworkAsking = 10025;
-constexpr int LoginReported = 10027; // panel message: the login dialog finished a login
+constexpr int ShowAlertHistory = 10030; // the alert history window
+constexpr int LoginReported = 10027;    // panel message: the login dialog finished a login
 } // namespace Command
 
 // Entries of the tray menu; the main panel's account menu offers some of them too.
@@ -42,6 +43,7 @@ constexpr int Settings = 32781;
 constexpr int Ticker = 32782;
 constexpr int About = 32803;
 constexpr int Exit = 32774;
+constexpr int History = 32810;
 } // namespace TrayMenu
 
 // One private message: its number, the code or number of its first parameter and, for the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class CImpIDispatch;
@@ -68,6 +69,10 @@ public:
     virtual void StopTrayFlash() = 0;  // the static icon again
     // Whether a notification area shows the icon now (stock GNOME has none).
     virtual bool HostPresent() const { return true; }
+    // A message from the icon (where desktop notifications cannot be shown).
+    virtual void ShowBalloon(const std::string& /*title*/, const std::string& /*text*/) {}
+    // How many alerts wait in the tray queue; the tip says so while any do.
+    virtual void SetWaitingCount(std::size_t /*count*/) {}
 };
 
 // What the tray icon reports to the frame (message 10005, the code carries the mouse message
@@ -97,6 +102,7 @@ struct FrameWindows
     IFrameDialog* warnSet = nullptr;
     ITrayIcon* tray = nullptr;
     IHotKey* hotKey = nullptr;
+    IFrameDialog* history = nullptr; // the alert history window, where there is one
 };
 
 // The switches of section `WarnSet` and the start-up flags, as the frame holds them.

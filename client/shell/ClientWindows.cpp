@@ -1,16 +1,101 @@
 #include "client/shell/ClientWindows.h"
 
 #include "client/app/FrameWindows.h"
+#include "client/shell/DesktopNotifier.h"
 #include "client/shell/HotKey.h"
 #include "client/shell/MainFrame.h"
 #include "client/shell/Trayicon.h"
 #include "client/web/SelfStocksDlg.h"
 #include "client/windows/AboutDlg.h"
+#include "client/windows/AlertHistoryDlg.h"
 #include "client/windows/BriefDlg.h"
 #include "client/windows/SetDlg.h"
 #include "client/windows/SuspendDlg.h"
 #include "client/windows/WarnSetDlg.h"
 #include "client/windows/WarningPopups.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Keeps the alert history's worker for the frame's lifetime.
+struct HistoryHolder : QObject
+{
+    HistoryHolder(QObject* frame, std::unique_ptr<AlertHistory> h)
+        : QObject(frame), history(std::move(h))
+    {
+    }
+    std::unique_ptr<AlertHistory> history;
+};
+
+QDate dateOf(const LocalTime& t)
+{
+    return QDate(t.year, t.month, t.day);
+}
+
+// The alert history in Set/, its window, and every fired alert recorded.
+void createAlertHistory(CMainFrame& frame, CBriefDlg* brief, FrameWindows& windows)
+{
+    std::shared_ptr<const IClock> clock = frame.Clock();
+    auto* holder = new HistoryHolder(
+        &frame, std::make_unique<AlertHistory>(frame.ProgramFolder() + "/Set/AlertHistory.db",
+                                               DayBefore(clock->Now(), 30)));
+    AlertHistory& history = *holder->history;
+    frame.Model().AddAlertListener(
+        [&history, clock](const WarningMsgInfo& msg, const std::string& how) {
+            history.Record(RecordOfAlert(msg, how, clock->Now()));
+        });
+    auto* dlg = new CAlertHistoryDlg(
+        frame.ProgramFolder(), history, [clock] { return dateOf(clock->Now()); },
+        [brief](const std::string& code) {
+            brief->ShowFromFrame();
+            brief->DiagnStock(code);
+        },
+        &frame);
+    dlg->CentreOnScreen();
+    windows.history = dlg;
+}
+
+// The desktop's notification centre, where the trader has chosen it.
+void createDesktopNotifier(CMainFrame& frame, CBriefDlg* brief)
+{
+    // Only where a session bus exists: a missing one is not autolaunched.
+    const QDBusConnection bus = qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+                                    ? QDBusConnection(QStringLiteral("meridex-no-bus"))
+                                    : QDBusConnection::sessionBus();
+    CDesktopNotifier::Handlers handlers;
+    handlers.view = [brief](const WarningMsgInfo& msg) {
+        brief->ShowFromFrame();
+        brief->DiagnStock(msg.strCode);
+    };
+    MainFrameModel& model = frame.Model();
+    handlers.mute = [&model](const WarningMsgInfo& msg) {
+        model.MuteToday(msg.strCode, msg.strName);
+    };
+    handlers.fallback = [&frame](const QString& title, const QString& body) {
+        if (ITrayIcon* tray = frame.Windows().tray)
+            tray->ShowBalloon(title.toStdString(), body.toStdString());
+    };
+    auto* notifier = new CDesktopNotifier(
+        bus, QString::fromStdString(frame.ProgramFolder()) + QStringLiteral("/skin/11.ico"),
+        QStringLiteral("meridex"), std::move(handlers), &frame);
+    model.AddAlertListener([notifier, &model](const WarningMsgInfo& msg, const std::string&) {
+        if (model.Options().bNotifyCheck)
+            notifier->Notify(msg);
+    });
+}
+
+// Stacked pop-ups keep clear of the floating ticker while it shows.
+std::vector<WorkArea> TickerObstacle(const QWidget& ticker)
+{
+    if (!ticker.isVisible())
+        return {};
+    const QRect r = ticker.frameGeometry();
+    return {{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}};
+}
+
+} // namespace
 
 void CreateClientWindows(CMainFrame& frame, FrameWindows& windows)
 {
@@ -19,6 +104,8 @@ void CreateClientWindows(CMainFrame& frame, FrameWindows& windows)
     brief->Create(frame.NetworkState());
     frame.Page().setTarget(&brief->SelfStocks());
     windows.mainPanel = brief;
+    createAlertHistory(frame, brief, windows);
+    createDesktopNotifier(frame, brief);
 
     // Settings dialog and about box: hidden, centred.
     auto* settings = new CSetDlg(frame, &frame);
@@ -33,8 +120,10 @@ void CreateClientWindows(CMainFrame& frame, FrameWindows& windows)
     frame.SetWarnSetOpener(
         [warnSet](const std::string& text) { warnSet->ShowWarningSetDlg(text); });
     windows.warnSet = warnSet;
-    frame.Popups().setTarget(new CWarningPopups(&frame, PrimaryWorkArea));
+    auto* popups = new CWarningPopups(&frame, PrimaryWorkArea);
+    frame.Popups().setTarget(popups);
     auto* ticker = new CSuspendDlg(&frame, frame.SetIniPath(), &frame);
+    popups->SetObstacles([ticker] { return TickerObstacle(*ticker); });
     frame.Ticker().setTarget(ticker);
     windows.ticker = ticker;
 

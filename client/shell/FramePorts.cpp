@@ -45,6 +45,11 @@ public:
         m_inner->ShowAndActivate();
     }
     void SetBossHidden(bool hidden) override { m_inner->SetBossHidden(hidden); }
+    void SetMoreWaiting(int count) override { m_inner->SetMoreWaiting(count); }
+    void SetActionHandler(std::function<void(Action)> handler) override
+    {
+        m_inner->SetActionHandler(std::move(handler));
+    }
 
 private:
     std::unique_ptr<IAlertPopup> m_inner;
@@ -72,6 +77,11 @@ std::unique_ptr<IAlertPopup> PopupPort::CreatePopup(int nId)
 WorkArea PopupPort::QueryWorkArea()
 {
     return m_factory ? m_factory->QueryWorkArea() : PrimaryWorkArea();
+}
+
+std::vector<WorkArea> PopupPort::Obstacles()
+{
+    return m_factory ? m_factory->Obstacles() : std::vector<WorkArea>{};
 }
 
 void MessageBoxPort::ShowMessage(const std::string& text)

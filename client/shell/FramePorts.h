@@ -68,6 +68,7 @@ public:
     void setTarget(IPopupFactory* factory) { m_factory = factory; }
     std::unique_ptr<IAlertPopup> CreatePopup(int nId) override;
     WorkArea QueryWorkArea() override;
+    std::vector<WorkArea> Obstacles() override;
 
 private:
     IPopupFactory* m_factory = nullptr;

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <vector>
+
 CMainFrame::CMainFrame(FrameServices services) : m_services(std::move(services))
 {
     setObjectName(QStringLiteral("Meridex"));
@@ -115,6 +117,10 @@ int CMainFrame::OnCommand(int code, const QString& text)
         break;
     case Command::UpdateConditions:
         m_model->UpdateConditions(arg);
+        break;
+    case Command::ShowAlertHistory:
+        if (m_windows.history)
+            m_windows.history->ShowAgain();
         break;
     case Command::ClearConditions:
         // The command names the stock, the page marks rows by code: the model resets the
@@ -350,12 +356,14 @@ void CMainFrame::showTrayMenu()
 {
     if (!m_trayMenu) {
         m_trayMenu = new QMenu(this);
-        const std::pair<int, QString> entries[] = {
+        std::vector<std::pair<int, QString>> entries = {
             {TrayMenu::Settings, QStringLiteral("软件设置         ")},
             {TrayMenu::Ticker, QStringLiteral("显示悬浮窗")},
             {TrayMenu::About, QStringLiteral("关于我们")},
             {TrayMenu::Exit, QStringLiteral("退出软件")},
         };
+        if (m_windows.history)
+            entries.insert(entries.begin() + 2, {TrayMenu::History, QStringLiteral("预警记录")});
         for (const auto& [id, text] : entries) {
             if (!m_trayMenu->actions().isEmpty())
                 m_trayMenu->addSeparator();
@@ -393,6 +401,10 @@ void CMainFrame::OnMenuCommand(int id)
         break;
     case TrayMenu::Ticker:
         toggleTicker();
+        break;
+    case TrayMenu::History:
+        if (m_windows.history)
+            m_windows.history->ShowAgain();
         break;
     case TrayMenu::About:
         if (m_windows.about)

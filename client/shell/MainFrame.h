@@ -57,6 +57,7 @@ public:
     int NetworkState() const override { return m_networkState; }
     void SetNetworkState(int state) override { m_networkState = state; }
     const std::string& ProgramFolder() const override { return m_services.api.programFolder; }
+    std::shared_ptr<const IClock> Clock() const { return m_services.clock; }
     const std::string& SetIniPath() const override { return m_paths.setIni; }
     void ShowWarningSetDlg(const std::string& argument) override;
     CImpIDispatch* PageBridge() override { return m_services.pageBridge; }
@@ -101,6 +102,11 @@ private:
     {
         CMainFrame* frame = nullptr;
         void AlertsWaiting(bool waiting) override { frame->alertsWaiting(waiting); }
+        void WaitingCount(std::size_t count) override
+        {
+            if (frame->m_windows.tray)
+                frame->m_windows.tray->SetWaitingCount(count);
+        }
     } m_flashTimer;
     WorkerWatchListServer* m_server = nullptr; // child
     std::unique_ptr<MainFrameModel> m_model;

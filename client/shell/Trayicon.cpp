@@ -140,8 +140,23 @@ void CTrayIcon::createIcon()
 void CTrayIcon::UpdateTrayTip()
 {
     m_tip = BuildTip(m_switches);
+    if (m_waiting > 0)
+        m_tip += QStringLiteral("\n等待查看的预警：%1 条").arg(m_waiting);
     if (m_icon)
         m_icon->setToolTip(m_tip);
+}
+
+void CTrayIcon::SetWaitingCount(std::size_t count)
+{
+    m_waiting = count;
+    UpdateTrayTip();
+}
+
+void CTrayIcon::ShowBalloon(const std::string& title, const std::string& text)
+{
+    if (m_icon)
+        m_icon->showMessage(QString::fromStdString(title), QString::fromStdString(text),
+                            QSystemTrayIcon::Information);
 }
 
 void CTrayIcon::RemoveTrayIcon()

@@ -44,6 +44,8 @@ public:
     void StartTrayFlash() override;
     void StopTrayFlash() override;
     bool HostPresent() const override { return m_hostState == 1; }
+    void SetWaitingCount(std::size_t count) override;
+    void ShowBalloon(const std::string& title, const std::string& text) override;
 
     // The tip for the switches: "鹭眸" and the three lines.
     static QString BuildTip(const FrameSwitches& switches);
@@ -74,6 +76,7 @@ private:
     const FrameSwitches& m_switches;
     QString m_folder;
     QString m_tip;
+    std::size_t m_waiting = 0;
     std::vector<QIcon> m_images; // made once, reused at every step
     QIcon m_static;
     QIcon m_shown;

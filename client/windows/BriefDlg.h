@@ -89,7 +89,8 @@ public:
         ID_MENU_CHANGEUSER = 32790,
         ID_MENU_HOMEPAGE = 32792,
         ID_MENU_SYNC = 32795,
-        ID_MENU_ACCOUNT = 32797
+        ID_MENU_ACCOUNT = 32797,
+        ID_MENU_HISTORY = 32799
     };
 
     CSelfStocksDlg& SelfStocks() { return *m_selfStocks; }

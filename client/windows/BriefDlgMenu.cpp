@@ -41,6 +41,10 @@ void CBriefDlg::createAccountMenu()
         const int id = e.id;
         connect(action, &QAction::triggered, this, [this, id] { OnMenuCommand(id); });
     }
+    // The alert history, before 更换用户.
+    auto* history = new QAction(QStringLiteral("预警记录"), m_accountMenu);
+    m_accountMenu->insertAction(m_accountMenu->actions().at(3), history);
+    connect(history, &QAction::triggered, this, [this] { OnMenuCommand(ID_MENU_HISTORY); });
 }
 
 // What else only the tray menu offers, for desktops that show no tray icon: the ticker
@@ -79,6 +83,9 @@ void CBriefDlg::OnMenuCommand(int id)
         break;
     case ID_MENU_ACCOUNT:
         openKeyLoginPage("/account/my_account");
+        break;
+    case ID_MENU_HISTORY:
+        PostCommand(m_frame.FrameObject(), Command::ShowAlertHistory);
         break;
     case ID_MENU_CHANGEUSER:
         if (AskOkCancel(this, QStringLiteral("您确定要退出，更换其他帐号登录吗？")) != kBoxOk)

@@ -5,7 +5,9 @@
 #include "client/app/FrameEvent.h"
 #include "client/core/alerts/WarnSwitches.h"
 #include "client/windows/NoTrayHint.h"
+#include "client/windows/AlertOptionsDlg.h"
 #include "controls/ImgBut.h"
+#include "controls/LinkFontCtrl.h"
 #include "controls/NewBitComboBox.h"
 #include "platform/autostart/Autostart.h"
 
@@ -108,6 +110,21 @@ CSetDlg::CSetDlg(IMainFrameAccess& frame, QWidget* owner, CSoundPreview::PlayFun
         });
         m_buttons[b.id] = button;
     }
+
+    // The further alert options have a dialog of their own, opened from the footer.
+    auto* more = new CLinkFontCtrl(this);
+    more->Create(this, QRect(20, 362, 100, 18), IDC_ALERT_OPTIONS);
+    more->SetText(QStringLiteral("预警选项…"));
+    more->SetHeight(13);
+    more->SetColour(QColor(0, 102, 255));
+    more->SetOpener([this](const QUrl&) {
+        if (!m_alertOptions)
+            m_alertOptions = new CAlertOptionsDlg(m_frame, this);
+        m_alertOptions->CentreOnScreen();
+        m_alertOptions->Open();
+        return true;
+    });
+    more->SetTarget(QStringLiteral("meridex:alert-options"));
 
     resize(kWidth, kHeight);
     new CNoTrayHint(this, m_checks[IDC_ICON], [&frame] {

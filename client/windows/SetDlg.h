@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+class CAlertOptionsDlg;
 class CImgBut;
 class CNewBitComboBox;
 class QCheckBox;
@@ -29,7 +30,8 @@ public:
         IDC_SOUNDLIST = 10090,
         IDC_OK = 10091,
         IDC_CANCEL = 10092,
-        IDC_CLOSE = 10093
+        IDC_CLOSE = 10093,
+        IDC_ALERT_OPTIONS = 10094
     };
     // The name of the autostart entry.
     static constexpr const char* kAutostartName = "MERIDEX";
@@ -49,6 +51,7 @@ public:
     const QString& BossKeyText() const { return m_bossKey; }
     const std::string& PreviewPath() const { return m_previewPath; }
     CSoundPreview& Preview() { return m_preview; }
+    CAlertOptionsDlg* AlertOptions() const { return m_alertOptions; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,5 +75,6 @@ private:
     std::map<int, QCheckBox*> m_checks;
     std::map<int, CImgBut*> m_buttons;
     CNewBitComboBox* m_soundList = nullptr;
-    CSoundPreview m_preview; // last: its worker ends before the rest goes
+    CAlertOptionsDlg* m_alertOptions = nullptr; // child, made at its first opening
+    CSoundPreview m_preview;                    // last: its worker ends before the rest goes
 };

@@ -4,6 +4,7 @@
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
 #include "client/core/alerts/MainFrameModel.h"
+#include "client/windows/MuteNotice.h"
 #include "client/windows/WindowDrag.h"
 #include "client/windows/WindowShape.h"
 #include "controls/SkinImage.h"
@@ -144,6 +145,7 @@ CWarnSetDlg::CWarnSetDlg(IMainFrameAccess& frame, QWidget* parent)
     // A new list has no selection; the user has to choose one.
     m_cmbVolumeRatio.setCurrentIndex(-1);
     m_cmbVolumeRatio.setEnabled(false);
+    m_muteNotice = new CMuteNotice(frame.Model(), this);
 
     // Centred once; later openings keep where the user left it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -205,6 +207,7 @@ void CWarnSetDlg::LoadStock(const std::string& name, QObject* frame, const std::
     m_strPrice = price;
     m_strName = name;
     m_hFrame = frame;
+    m_muteNotice->ShowFor(name);
     update();
 }
 

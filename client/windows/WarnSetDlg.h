@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 
+class CMuteNotice;
 class QCheckBox;
 class QLineEdit;
 
@@ -63,6 +64,7 @@ private:
     void uncheckAll();
 
     IMainFrameAccess& m_frame;
+    CMuteNotice* m_muteNotice = nullptr; // child
     QObject* m_hFrame = nullptr;
     std::string m_strWarnSetIni;
     std::string m_strPrice;

@@ -1,5 +1,6 @@
 #include "client/windows/WarningPopups.h"
 
+#include "client/windows/WarningActions.h"
 #include "client/windows/WarningDlg.h"
 
 #include <QPointer>
@@ -12,13 +13,15 @@ namespace {
 class AlertPopup : public IAlertPopup
 {
 public:
-    explicit AlertPopup(CWarningDlg* dlg) : m_dlg(dlg) {}
+    explicit AlertPopup(CWarningDlg* dlg) : m_dlg(dlg), m_actions(new CWarningActions(dlg)) {}
     ~AlertPopup() override { delete m_dlg.data(); }
 
     void Place(int left, int top, int width, int height) override
     {
         if (m_dlg)
             m_dlg->Place(left, top, width, height);
+        if (m_actions)
+            m_actions->FitTo(QSize(width, height));
     }
     void SetTexts(const std::string& name, const std::string& text,
                   const std::string& time) override
@@ -38,8 +41,20 @@ public:
             m_dlg->setVisible(!hidden);
     }
 
+    void SetMoreWaiting(int count) override
+    {
+        if (m_actions)
+            m_actions->SetMoreWaiting(count);
+    }
+    void SetActionHandler(std::function<void(Action)> handler) override
+    {
+        if (m_actions)
+            m_actions->SetHandler(std::move(handler));
+    }
+
 private:
     QPointer<CWarningDlg> m_dlg;
+    QPointer<CWarningActions> m_actions; // child of the pop-up
 };
 
 } // namespace
@@ -47,6 +62,11 @@ private:
 CWarningPopups::CWarningPopups(QWidget* frame, std::function<WorkArea()> workArea)
     : QObject(frame), m_frame(frame), m_workArea(std::move(workArea))
 {
+}
+
+std::vector<WorkArea> CWarningPopups::Obstacles()
+{
+    return m_obstacles ? m_obstacles() : std::vector<WorkArea>{};
 }
 
 std::unique_ptr<IAlertPopup> CWarningPopups::CreatePopup(int nId)

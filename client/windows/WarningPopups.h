@@ -18,8 +18,15 @@ public:
 
     std::unique_ptr<IAlertPopup> CreatePopup(int nId) override;
     WorkArea QueryWorkArea() override { return m_workArea(); }
+    std::vector<WorkArea> Obstacles() override;
+    // What stacked pop-ups keep clear of, asked at each placing.
+    void SetObstacles(std::function<std::vector<WorkArea>()> obstacles)
+    {
+        m_obstacles = std::move(obstacles);
+    }
 
 private:
     QWidget* m_frame;
     std::function<WorkArea()> m_workArea;
+    std::function<std::vector<WorkArea>()> m_obstacles;
 };

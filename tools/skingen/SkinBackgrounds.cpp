@@ -133,6 +133,23 @@ QImage SettingsDialog()
     });
 }
 
+QImage AlertOptions()
+{
+    return Dialog(300, 290, QStringLiteral("预警选项"), 242, [](QPainter& p) {
+        SectionTitle(p, 16, 40, 200, QStringLiteral("静默期"));
+        SectionTitle(p, 16, 148, 200, QStringLiteral("弹窗与通知"));
+    });
+}
+
+QImage AlertHistory()
+{
+    return Dialog(560, 440, QStringLiteral("预警记录"), 404, [](QPainter& p) {
+        Text(p, QRect(16, 40, 40, 22), QStringLiteral("日期"), 13, kText);
+        // The list sits at (10, 70), 540 x 328.
+        p.fillRect(QRect(9, 69, 542, 330), kLine);
+    });
+}
+
 QImage AboutBox()
 {
     return Dialog(359, 259, QStringLiteral("关于我们"), 211, [](QPainter& p) {
@@ -317,6 +334,8 @@ void AddBackgrounds(SkinSet& skin)
     skin[QStringLiteral("loginbk.bmp")] = Bmp(LoginPanel());
     skin[QStringLiteral("SetBack.bmp")] = Bmp(SettingsDialog());
     skin[QStringLiteral("aboutus.bmp")] = Bmp(AboutBox());
+    skin[QStringLiteral("AlertOptBack.bmp")] = Bmp(AlertOptions());
+    skin[QStringLiteral("AlertHistoryBack.bmp")] = Bmp(AlertHistory());
     skin[QStringLiteral("Warningback.bmp")] = Bmp(AlertSettings());
     skin[QStringLiteral("WarnTipback.bmp")] = Bmp(AlertPopup());
     skin[QStringLiteral("Suspendback.bmp")] = Bmp(Ticker());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // What the alert core asks of the world around it. The Qt layer and the API client implement
 // these; every call comes on the user-interface thread.
@@ -85,6 +87,17 @@ public:
     virtual void ShowAndActivate() = 0;
     // The boss key hides the open pop-ups and shows them again; nothing else changes.
     virtual void SetBossHidden(bool /*hidden*/) {}
+
+    // What the trader can ask of a pop-up besides closing it.
+    enum class Action
+    {
+        ShowNext,  // the "还有 N 条预警" line: show the next waiting alert here
+        MuteToday, // 今日不再提醒 for the pop-up's stock
+    };
+    // How many alerts wait behind this pop-up; 0 hides the line.
+    virtual void SetMoreWaiting(int /*count*/) {}
+    // The handler runs on the user-interface thread, after the click's own event has ended.
+    virtual void SetActionHandler(std::function<void(Action)> /*handler*/) {}
 };
 
 // The work area of the primary screen (the screen without panels), in pixels.
@@ -105,6 +118,8 @@ public:
     // A new, hidden pop-up child of the main frame, carrying the number `nId`.
     virtual std::unique_ptr<IAlertPopup> CreatePopup(int nId) = 0;
     virtual WorkArea QueryWorkArea() = 0;
+    // Screen rectangles stacked pop-ups keep clear of (the floating ticker while shown).
+    virtual std::vector<WorkArea> Obstacles() { return {}; }
 };
 
 // The tray icon, told whether alerts wait in the tray queue: it flashes while they do. The
@@ -114,6 +129,8 @@ class ITrayFlash
 public:
     virtual ~ITrayFlash() = default;
     virtual void AlertsWaiting(bool waiting) = 0;
+    // How many alerts wait in the tray queue (for the icon's tip).
+    virtual void WaitingCount(std::size_t /*count*/) {}
 };
 
 // Plays alert sounds. Never blocks: playbacks run one after the other on a worker.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/alerts/AlertKind.h"
 #include "client/core/alerts/AlertPorts.h"
 
 #include <memory>
@@ -29,6 +30,9 @@ struct SelfStocksInfo
     int nVolumeRatio = -1; // choice 0 to 5, -1 off
     int bAlerted = 0;      // 1 while the stock is quiet after an alert
     int nQuiet = 0;
+    // Quiet by kind of alert, used only when the trader chose quiet per condition or limit
+    // moves that are always announced.
+    KindQuietStates kindQuiet{};
 };
 
 } // namespace CenterData
@@ -39,6 +43,11 @@ struct WarningMsgInfo
     std::string strName;
     std::string strText;
     std::string strTime; // "%4d-%02d-%02d   %02d:%02d"
+    // The stock and its quote when the alert fired, for the history, the desktop and pushes.
+    std::string strCode{};
+    std::string strPrice{};
+    std::string strChange{};
+    bool bLimitMove{};
 };
 
 // One open alert pop-up; destroying the record destroys the pop-up.
@@ -46,4 +55,8 @@ struct WarningDlgInfo
 {
     std::unique_ptr<IAlertPopup> pDlg;
     int nId = 0;
+    // What the pop-up shows and its size, for stacked pop-ups that close up and page.
+    WarningMsgInfo msg{};
+    int width = 0;
+    int height = 0;
 };

@@ -102,6 +102,29 @@ std::optional<std::string> FirstAlertText(const CenterData::SelfStocksInfo& s)
     return LimitRuleText(s.strCode, s.strName, s.fChange);
 }
 
+std::vector<MetRule> MetRules(const CenterData::SelfStocksInfo& s)
+{
+    std::vector<MetRule> met;
+    if (!s.strPercent.empty() && s.fChange >= DecimalToFloat(s.strPercent))
+        met.push_back({AlertKind::Percent, "涨跌幅达到：" + s.strChange});
+    if (!s.strHigh.empty() && s.fPrice >= DecimalToFloat(s.strHigh))
+        met.push_back({AlertKind::High, "价格达到：" + s.strPrice});
+    if (!s.strLow.empty() && s.fPrice <= DecimalToFloat(s.strLow))
+        met.push_back({AlertKind::Low, "价格达到：" + s.strPrice});
+    if (!s.strCrossoverate.empty() && s.fTurnover >= DecimalToFloat(s.strCrossoverate))
+        met.push_back({AlertKind::Crossoverate, "换手率达到：" + s.strTurnover});
+    if (volumeRatioMet(s.nVolumeRatio, s.fVolumeRatio))
+        met.push_back({AlertKind::VolumeRatio, "量比达到：" + s.strVolumeRatio});
+    if (auto limit = LimitRuleText(s.strCode, s.strName, s.fChange)) {
+        const AlertKind kind = *limit == "涨停"             ? AlertKind::LimitUp
+                               : *limit == "跌停"           ? AlertKind::LimitDown
+                               : startsWith(*limit, "涨幅") ? AlertKind::RiseFive
+                                                            : AlertKind::FallFive;
+        met.push_back({kind, std::move(*limit)});
+    }
+    return met;
+}
+
 std::string FormatAlertTime(const LocalTime& t)
 {
     char buf[64];

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "client/core/alerts/AlertKind.h"
 #include "client/core/alerts/AlertPorts.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace CenterData {
 struct SelfStocksInfo;
@@ -23,6 +25,16 @@ PriceLimitBoard BoardOfCode(const std::string& code);
 // The text of the first rule the record meets, in the order Percent, High, Low, Crossoverate,
 // VolumeRatio, limit rule; none when no rule is met. Quiet state is not looked at here.
 std::optional<std::string> FirstAlertText(const CenterData::SelfStocksInfo& stock);
+
+struct MetRule
+{
+    AlertKind kind;
+    std::string text;
+};
+
+// Every rule the record meets, in the order of FirstAlertText (so its first entry carries the
+// same text); the limit rule adds at most one entry.
+std::vector<MetRule> MetRules(const CenterData::SelfStocksInfo& stock);
 
 // The limit rule alone.
 std::optional<std::string> LimitRuleText(const std::string& code, const std::string& name,

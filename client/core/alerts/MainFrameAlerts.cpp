@@ -3,15 +3,13 @@
 
 #include "base/ini/IniFile.h"
 #include "base/text/DecimalText.h"
+#include "client/core/alerts/AlertQuiet.h"
 #include "client/core/alerts/AlertRules.h"
 
 #include <array>
 #include <cmath>
 
 namespace {
-
-constexpr int kQuietStep = 10;     // one refresh, about ten seconds
-constexpr int kQuietLimit = 28800; // eight hours of refreshes
 
 constexpr int kStateNoConditions = 0;
 constexpr int kStateHasConditions = 1;
@@ -115,25 +113,32 @@ void MainFrameModel::readConditions(CenterData::SelfStocksInfo& s)
 
 void MainFrameModel::EvaluateAlerts(CenterData::SelfStocksInfo& stock)
 {
-    if (stock.bAlerted == 1) {
-        stock.nQuiet += kQuietStep;
-        if (stock.nQuiet < kQuietLimit)
-            return;
-        stock.bAlerted = 0;
-        stock.nQuiet = 0;
-    }
-    auto text = FirstAlertText(stock);
-    if (!text)
+    if (!m_mutes.Empty() && m_mutes.IsMuted(stock.strCode, m_ports.clock.Now()))
+        return;
+    auto rule = ChooseAlert(stock, m_alertOptions);
+    if (!rule)
         return;
     WarningMsgInfo msg;
     msg.strName = stock.strName;
-    msg.strText = std::move(*text);
+    msg.strText = std::move(rule->text);
     msg.strTime = FormatAlertTime(m_ports.clock.Now());
-    m_warnings.DeliverAlert(std::move(msg));
+    msg.strCode = stock.strCode;
+    msg.strPrice = stock.strPrice;
+    msg.strChange = stock.strChange;
+    msg.bLimitMove = IsLimitMove(rule->kind);
+    if (m_listeners.empty()) {
+        m_warnings.DeliverAlert(std::move(msg));
+    } else {
+        m_warnings.DeliverAlert(msg);
+        std::string how = m_warnings.IconCheck() == 1 ? "托盘" : "弹窗";
+        if (m_alertOptions.bNotifyCheck)
+            how += "、桌面通知";
+        for (const AlertListener& listener : m_listeners)
+            listener(msg, how);
+    }
     if (m_bSoundCheck == 1)
         m_warnings.PlayAlertSound();
-    stock.bAlerted = 1;
-    stock.nQuiet = 0;
+    MarkAlerted(stock, rule->kind, m_alertOptions);
     m_ports.page.ChangeAlertState(stock.strCode, kStateAlerted);
 }
 
@@ -150,7 +155,7 @@ void MainFrameModel::UpdateConditions(const std::string& name)
         if (field == value)
             return;
         field = value;
-        stock->bAlerted = 0;
+        ArmAll(*stock);
         if (!changed)
             m_ports.page.ChangeAlertState(stock->strCode, kStateHasConditions);
         changed = true;
@@ -170,7 +175,7 @@ void MainFrameModel::ClearConditions(const std::string& name)
         if (stock->strName != name)
             continue;
         Ini::DeleteSection(m_paths.warnSetIni, name);
-        stock->bAlerted = 0;
+        ArmAll(*stock);
         stock->strPercent.clear();
         stock->strHigh.clear();
         stock->strLow.clear();

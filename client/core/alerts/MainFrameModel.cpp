@@ -11,11 +11,34 @@ namespace {
 const char kSelfStockSection[] = "SelfStock";
 const char kSelfStockKey[] = "num";
 
+// The mutes live beside Set.ini.
+std::string mutesPath(const std::string& setIni)
+{
+    const auto slash = setIni.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : setIni.substr(0, slash + 1)) +
+           "AlertMute.ini";
+}
+
 } // namespace
 
 MainFrameModel::MainFrameModel(const SettingsPaths& paths, const MainFramePorts& ports)
-    : m_paths(paths), m_ports(ports), m_warnings(ports.popups, ports.tray, ports.sound)
+    : m_paths(paths), m_ports(ports), m_mutes(mutesPath(paths.setIni), ports.clock.Now()),
+      m_warnings(ports.popups, ports.tray, ports.sound)
 {
+    m_warnings.SetMuteHandler(
+        [this](const WarningMsgInfo& msg) { MuteToday(msg.strCode, msg.strName); });
+}
+
+const AlertMutes::Entry* MainFrameModel::MuteOf(const std::string& code)
+{
+    if (!m_mutes.IsMuted(code, m_ports.clock.Now()))
+        return nullptr;
+    return &m_mutes.All().at(code);
+}
+
+void MainFrameModel::MuteToday(const std::string& code, const std::string& name)
+{
+    m_mutes.Mute(code, name, m_ports.clock.Now());
 }
 
 void MainFrameModel::LoadNotificationSettings(const std::string& programFolder)
@@ -31,6 +54,8 @@ void MainFrameModel::LoadNotificationSettings(const std::string& programFolder)
     // Installations made for Windows write the tail with backslashes.
     std::replace(tail.begin(), tail.end(), '\\', '/');
     m_warnings.SetSoundPath(tail.empty() ? std::string() : programFolder + tail);
+    m_alertOptions = AlertOptions::Load(m_paths.setIni);
+    m_warnings.SetStacking(m_alertOptions.bStackPopups != 0);
 }
 
 void MainFrameModel::LoadSelfStocks()

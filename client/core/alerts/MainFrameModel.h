@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/core/alerts/AlertMutes.h"
+#include "client/core/alerts/AlertOptions.h"
 #include "client/core/alerts/AlertRecords.h"
 #include "client/core/alerts/WarningQueue.h"
 
@@ -72,6 +74,26 @@ public:
         return m_lstSelfStocks;
     }
 
+    // How alerts are held back; read from Set.ini with the notification settings.
+    const AlertOptions& Options() const { return m_alertOptions; }
+    void SetOptions(const AlertOptions& options)
+    {
+        m_alertOptions = options;
+        m_warnings.SetStacking(options.bStackPopups != 0);
+    }
+
+    // Told of every alert that fires, after it was delivered, with how it was announced
+    // ("弹窗" or "托盘", followed by "、桌面通知" when those are on): the history, the desktop's
+    // notifications, pushes.
+    using AlertListener = std::function<void(const WarningMsgInfo& msg, const std::string& how)>;
+    void AddAlertListener(AlertListener listener) { m_listeners.push_back(std::move(listener)); }
+
+    // 今日不再提醒: the stock is silent until the next trading day's open.
+    void MuteToday(const std::string& code, const std::string& name);
+    AlertMutes& Mutes() { return m_mutes; }
+    // The stock's mute now, or null when it is not muted (an expired one goes).
+    const AlertMutes::Entry* MuteOf(const std::string& code);
+
     int SoundCheck() const { return m_bSoundCheck; }
     void SetSoundCheck(int bSoundCheck) { m_bSoundCheck = bSoundCheck; }
     WarningQueue& Warnings() { return m_warnings; }
@@ -99,6 +121,9 @@ private:
     SettingsPaths m_paths;
     MainFramePorts m_ports;
     int m_bSoundCheck = 0;
+    AlertOptions m_alertOptions;
+    AlertMutes m_mutes;
+    std::vector<AlertListener> m_listeners;
     std::string m_strSelfStocks;
     std::vector<std::unique_ptr<CenterData::SelfStocksInfo>> m_lstSelfStocks;
     WarningQueue m_warnings;

@@ -25,6 +25,7 @@ void WarningQueue::DeliverAlert(WarningMsgInfo msg)
         m_lstWarningMsg.push_back(std::move(msg));
         if (m_lstWarningMsg.size() == 1)
             m_tray.AlertsWaiting(true);
+        m_tray.WaitingCount(m_lstWarningMsg.size());
         return;
     }
     openPopup(msg, kPopupWidth, kPopupHeight);
@@ -48,6 +49,7 @@ void WarningQueue::OpenNextQueuedAlert()
         return;
     openPopup(m_lstWarningMsg.front(), kQueuedPopupWidth, kQueuedPopupHeight);
     m_lstWarningMsg.pop_front();
+    m_tray.WaitingCount(m_lstWarningMsg.size());
     if (m_lstWarningMsg.empty())
         m_tray.AlertsWaiting(false);
 }
@@ -57,6 +59,8 @@ int WarningQueue::ClosePopup(int nId)
     for (auto it = m_lstWarningDlg.begin(); it != m_lstWarningDlg.end(); ++it) {
         if (it->nId == nId) {
             m_lstWarningDlg.erase(it);
+            if (m_bStack)
+                closeUp();
             return 1;
         }
     }
@@ -82,14 +86,32 @@ void WarningQueue::DropAll()
 
 void WarningQueue::openPopup(const WarningMsgInfo& msg, int width, int height)
 {
+    if (m_bStack && stackIsFull(width, height)) {
+        WarningDlgInfo waiting;
+        waiting.msg = msg;
+        waiting.width = width;
+        waiting.height = height;
+        m_lstWaiting.push_back(std::move(waiting));
+        showWaitingCount();
+        return;
+    }
     WarningDlgInfo info;
     info.nId = m_nNextDlgId;
     info.pDlg = m_popups.CreatePopup(m_nNextDlgId++);
     if (!info.pDlg)
         return; // no window could be made; the number stays used
-    const WorkArea area = m_popups.QueryWorkArea();
-    info.pDlg->Place(area.right - kFromRight, area.bottom - kFromBottom, width, height);
+    info.msg = msg;
+    info.width = width;
+    info.height = height;
+    if (!m_bStack || !placeStacked(info)) {
+        const WorkArea area = m_popups.QueryWorkArea();
+        info.pDlg->Place(area.right - kFromRight, area.bottom - kFromBottom, width, height);
+    }
     info.pDlg->SetTexts(msg.strName, msg.strText, msg.strTime);
+    const int nId = info.nId;
+    info.pDlg->SetActionHandler([this, nId](IAlertPopup::Action a) { OnPopupAction(nId, a); });
     info.pDlg->ShowAndActivate();
     m_lstWarningDlg.push_back(std::move(info));
+    if (m_bStack)
+        showWaitingCount();
 }

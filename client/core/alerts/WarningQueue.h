@@ -3,6 +3,7 @@
 #include "client/core/alerts/AlertRecords.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,33 @@ public:
     // The account changed: its queued messages go and its open pop-ups close.
     void DropAll();
 
+    // Stacked pop-ups (off: every pop-up opens at the same place). Each new pop-up opens above
+    // the one before, clear of the obstacles; when no more fit, alerts wait and the newest
+    // pop-up pages through them. Closing one closes the column up.
+    // Switched off, the alerts that wait open at once, at the classic place.
+    void SetStacking(bool on);
+    bool Stacking() const { return m_bStack; }
+    // Alerts that did not fit, oldest first, each with the size its pop-up will have.
+    const std::deque<WarningDlgInfo>& lstWaitingDlg() const { return m_lstWaiting; }
+    // 今日不再提醒 on a pop-up: the handler mutes the stock; its waiting alerts go.
+    void SetMuteHandler(std::function<void(const WarningMsgInfo&)> handler)
+    {
+        m_onMute = std::move(handler);
+    }
+    void OnPopupAction(int nId, IAlertPopup::Action action);
+
     const std::deque<WarningMsgInfo>& lstWarningMsg() const { return m_lstWarningMsg; }
     const std::vector<WarningDlgInfo>& lstWarningDlg() const { return m_lstWarningDlg; }
     int NextDlgId() const { return m_nNextDlgId; }
 
 private:
     void openPopup(const WarningMsgInfo& msg, int width, int height);
+    // Stacked mode: false when the pop-up does not fit and the message waits instead.
+    bool placeStacked(WarningDlgInfo& info);
+    bool stackIsFull(int width, int height);
+    void closeUp();
+    void showWaitingCount();
+    void dropWaitingOf(const std::string& code);
 
     IPopupFactory& m_popups;
     ITrayFlash& m_tray;
@@ -48,4 +70,7 @@ private:
     std::deque<WarningMsgInfo> m_lstWarningMsg;
     std::vector<WarningDlgInfo> m_lstWarningDlg;
     int m_nNextDlgId = 0;
+    bool m_bStack = false;
+    std::deque<WarningDlgInfo> m_lstWaiting; // no window yet
+    std::function<void(const WarningMsgInfo&)> m_onMute;
 };

@@ -1,0 +1,129 @@
+#include "client/windows/AlertOptionsDlg.h"
+
+#include "client/app/FrameEvent.h"
+#include "client/app/FrameWindows.h"
+#include "controls/ImgBut.h"
+#include "controls/NewBitComboBox.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSpinBox>
+
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 290;
+constexpr int kOkId = 10301;
+constexpr int kCancelId = 10302;
+constexpr int kCloseId = 10303;
+
+QString skin(const std::string& folder, const char* name)
+{
+    return QString::fromStdString(folder) + QStringLiteral("/skin/") + QLatin1String(name);
+}
+
+QCheckBox* check(QWidget* parent, const QString& text, int x, int y)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setGeometry(x, y, box->sizeHint().width(), 20);
+    return box;
+}
+
+} // namespace
+
+CAlertOptionsDlg::CAlertOptionsDlg(IMainFrameAccess& frame, QWidget* owner)
+    : CSkinDlg(owner, skin(frame.ProgramFolder(), "AlertOptBack.bmp")), m_frame(frame),
+      m_setIni(frame.SetIniPath())
+{
+    setObjectName(QStringLiteral("AlertOptionsDlg"));
+    setWindowTitle(QStringLiteral("预警选项"));
+    setFont(CNewBitComboBox::BoxFont());
+
+    auto* before = new QLabel(QStringLiteral("预警后静默"), this);
+    before->setGeometry(30, 68, 70, 20);
+    m_minutes = new QSpinBox(this);
+    m_minutes->setRange(1, AlertOptions::kMaxQuietMinutes);
+    m_minutes->setGeometry(104, 68, 64, 20);
+    auto* unit = new QLabel(QStringLiteral("分钟（默认 480）"), this);
+    unit->setGeometry(174, 68, 110, 20);
+    m_perCondition = check(this, QStringLiteral(" 每个条件各自计算静默期"), 30, 94);
+    m_limitAlways = check(this, QStringLiteral(" 涨跌停总是提醒"), 30, 118);
+    m_stack = check(this, QStringLiteral(" 弹窗层叠显示，互不遮挡"), 30, 176);
+    m_notify = check(this, QStringLiteral(" 同时发到桌面通知中心"), 30, 200);
+
+    const struct
+    {
+        int id;
+        const char* image;
+        int x;
+        int y;
+    } buttons[] = {{kOkId, "ok.bmp", 150, 252},
+                   {kCancelId, "cancel.bmp", 222, 252},
+                   {kCloseId, "main_close.bmp", kWidth - 46, 0}};
+    for (const auto& b : buttons) {
+        auto* button = new CImgBut;
+        button->CreateButton(skin(frame.ProgramFolder(), b.image), this, b.id, b.x, b.y);
+        connect(button, &CImgBut::Clicked, this, [this](int id) {
+            if (id == kOkId)
+                OnOK();
+            else
+                OnCancel();
+        });
+    }
+    resize(kWidth, kHeight);
+    SetRoundedCorners(4);
+}
+
+void CAlertOptionsDlg::Open()
+{
+    const AlertOptions o = AlertOptions::Load(m_setIni);
+    m_minutes->setValue(o.nQuietMinutes);
+    m_perCondition->setChecked(o.bQuietPerCondition != 0);
+    m_limitAlways->setChecked(o.bLimitAlways != 0);
+    m_stack->setChecked(o.bStackPopups != 0);
+    m_notify->setChecked(o.bNotifyCheck != 0);
+    ShowOnTopAgain();
+}
+
+AlertOptions CAlertOptionsDlg::Chosen() const
+{
+    AlertOptions o;
+    o.nQuietMinutes = m_minutes->value();
+    o.bQuietPerCondition = m_perCondition->isChecked() ? 1 : 0;
+    o.bLimitAlways = m_limitAlways->isChecked() ? 1 : 0;
+    o.bStackPopups = m_stack->isChecked() ? 1 : 0;
+    o.bNotifyCheck = m_notify->isChecked() ? 1 : 0;
+    return o;
+}
+
+void CAlertOptionsDlg::OnOK()
+{
+    Chosen().Save(m_setIni);
+    PostCommand(m_frame.FrameObject(), Command::ReloadSwitches);
+    hide();
+}
+
+void CAlertOptionsDlg::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        OnOK();
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        OnCancel();
+        return;
+    default:
+        CSkinDlg::keyPressEvent(event);
+    }
+}
+
+void CAlertOptionsDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    hide();
+}

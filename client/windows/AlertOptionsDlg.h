@@ -1,0 +1,46 @@
+#pragma once
+
+#include "client/core/alerts/AlertOptions.h"
+#include "client/windows/SkinDlg.h"
+
+#include <string>
+
+class IMainFrameAccess;
+class QCheckBox;
+class QSpinBox;
+
+// 预警选项: how long a stock stays quiet after an alert, quiet per condition, limit moves that
+// always get through, stacked pop-ups and the desktop's notifications. Opened from the settings
+// dialog; each opening reads Set.ini afresh, OK writes it and has the frame reload the switches.
+class CAlertOptionsDlg : public CSkinDlg
+{
+public:
+    CAlertOptionsDlg(IMainFrameAccess& frame, QWidget* owner);
+
+    // Reads the options and shows the dialog on top.
+    void Open();
+    void OnOK();
+    void OnCancel() { hide(); }
+
+    // The choices as the controls hold them.
+    AlertOptions Chosen() const;
+
+    QSpinBox* QuietMinutes() const { return m_minutes; }
+    QCheckBox* PerCondition() const { return m_perCondition; }
+    QCheckBox* LimitAlways() const { return m_limitAlways; }
+    QCheckBox* StackPopups() const { return m_stack; }
+    QCheckBox* Notify() const { return m_notify; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    IMainFrameAccess& m_frame;
+    std::string m_setIni;
+    QSpinBox* m_minutes = nullptr;
+    QCheckBox* m_perCondition = nullptr;
+    QCheckBox* m_limitAlways = nullptr;
+    QCheckBox* m_stack = nullptr;
+    QCheckBox* m_notify = nullptr;
+};

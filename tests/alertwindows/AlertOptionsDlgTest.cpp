@@ -1,0 +1,54 @@
+#include "AlertWindowsFixture.h"
+
+#include "client/windows/AlertOptionsDlg.h"
+#include "client/windows/SetDlg.h"
+#include "controls/LinkFontCtrl.h"
+
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+CAlertOptionsDlg& openFromSettings(FrameFixture& f)
+{
+    auto& settings = *static_cast<CSetDlg*>(f.windows.settings->Widget());
+    CLinkFontCtrl* link = nullptr;
+    for (auto* l : settings.findChildren<CLinkFontCtrl*>())
+        if (l->Id() == CSetDlg::IDC_ALERT_OPTIONS)
+            link = l;
+    EXPECT_NE(link, nullptr);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_NE(settings.AlertOptions(), nullptr);
+    return *settings.AlertOptions();
+}
+
+} // namespace
+
+TEST(AlertOptionsDlg, OpensFromTheSettingsDialogWithTheDefaultsAndOkTakesEffect)
+{
+    FrameFixture f("WarnSet.bIconCheck=0");
+    CAlertOptionsDlg& dlg = openFromSettings(f);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.Chosen(), AlertOptions{});
+    EXPECT_EQ(dlg.QuietMinutes()->value(), 480);
+
+    dlg.QuietMinutes()->setValue(30);
+    dlg.PerCondition()->click();
+    dlg.StackPopups()->click();
+    dlg.OnOK();
+    EXPECT_FALSE(dlg.isVisible());
+    const AlertOptions chosen{30, 1, 0, 1};
+    EXPECT_TRUE(WaitFor([&] { return f.model().Options() == chosen; }));
+    EXPECT_TRUE(f.model().Warnings().Stacking());
+    EXPECT_EQ(Ini::ReadInt(f.setIni(), "WarnSet", "nQuietMinutes", 0), 30);
+
+    // Cancel leaves Set.ini alone; the next opening shows what is saved.
+    dlg.Open();
+    dlg.LimitAlways()->click();
+    dlg.OnCancel();
+    EXPECT_EQ(AlertOptions::Load(f.setIni()), chosen);
+    dlg.Open();
+    EXPECT_EQ(dlg.Chosen(), chosen);
+    dlg.OnCancel();
+}
