@@ -75,7 +75,8 @@ mkdir -p "$DEMO/Set"
 cp -f "$BIN/MERIDEX" "$BIN/Update" "$DEMO/"
 rm -rf "$DEMO/skin"
 cp -r "$ROOT/skin" "$DEMO/skin"
-cp -f "$ROOT/install/Set/Set.ini" "$DEMO/Set/Set.ini"
+VERSION=$("$BIN/MERIDEX" --version | sed -n 's/^MERIDEX //p')
+sed "s/@MERIDEX_VERSION@/$VERSION/" "$ROOT/install/Set/Set.ini" >"$DEMO/Set/Set.ini"
 chmod 600 "$DEMO/Set/Set.ini"
 [ -f "$DEMO/service-data/meridex.db" ] && cp -f "$DEMO/service-data/meridex.db" "$DEMO/meridex.db"
 # The settings: the service's address and the demo account saved for auto-login. The saved
