@@ -2,8 +2,8 @@
 // service, with a stand-in for the client that is running when Update starts.
 #include "UpdateFixture.h"
 
-#include "tests/support/ServiceProcess.h"
 #include "platform/process/ProcessList.h"
+#include "tests/support/ServiceProcess.h"
 
 #include <cstdlib>
 #include <filesystem>
