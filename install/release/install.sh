@@ -191,10 +191,15 @@ install_release() {
     case ":$PATH:" in *":$bin_dir:"*) ;; *) say "$bin_dir is not on PATH" ;; esac
 }
 
-# Ends the service processes of this installation that no unit manages.
+# Ends the service processes of this installation that no unit manages (also one whose
+# program an update has since moved aside).
 stop_own_service() {
     for proc in /proc/[0-9]*; do
-        [ "$(readlink "$proc/exe" 2>/dev/null)" = "$dest/meridex-service" ] && kill "${proc#/proc/}" 2>/dev/null
+        case "$(readlink "$proc/exe" 2>/dev/null)" in
+        "$dest/meridex-service" | "$dest/meridex-service (deleted)" | "$dest/.previous/meridex-service"*)
+            kill "${proc#/proc/}" 2>/dev/null
+            ;;
+        esac
     done
     return 0
 }

@@ -17,6 +17,7 @@ cleanup() {
     rm -rf "$SCRATCH" 2>/dev/null
 }
 trap cleanup EXIT
+trap "exit 1" INT TERM
 [ -n "${MERIDEX_KEEP_SCRATCH:-}" ] && trap - EXIT
 
 fail() {
@@ -72,11 +73,14 @@ free_port() {
     python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# Ends the processes whose executable is $1 (only those of this test's own folders).
+# Ends the processes whose executable is one of the arguments (only this test's own files).
 end_processes_of() {
-    local proc
+    local proc exe program
     for proc in /proc/[0-9]*; do
-        [ "$(readlink "$proc/exe" 2>/dev/null)" = "$1" ] && kill "${proc#/proc/}" 2>/dev/null
+        exe=$(readlink "$proc/exe" 2>/dev/null) || continue
+        for program in "$@"; do
+            [ "$exe" = "$program" ] && kill "${proc#/proc/}" 2>/dev/null
+        done
     done
     return 0
 }

@@ -76,6 +76,10 @@ TEST(ProcessTest, FindProcessIdMatchesTheExecutableNameWithoutCase)
     EXPECT_EQ(FindProcessId("MeridexStandI"), -1);
     EXPECT_EQ(FindProcessId("no-such-program-here"), -1);
     ::kill(child, SIGKILL);
+    // Ended but not yet collected: a client that has just closed is not asked about.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(FindProcessId("MeridexStandIn"), -1);
     ::waitpid(child, nullptr, 0);
 }
 
