@@ -2,7 +2,11 @@
 # MERIDEX-<version>-linux-<arch>-update.sh.
 foreach(tarball IN LISTS CPACK_PACKAGE_FILES)
   if(tarball MATCHES "\\.tar\\.gz$")
-    string(REGEX REPLACE "\\.tar\\.gz$" "-update.sh" packet "${tarball}")
+    # CPack moves the tarball into the package folder after this script; the packet goes
+    # there directly.
+    get_filename_component(name "${tarball}" NAME)
+    string(REGEX REPLACE "\\.tar\\.gz$" "-update.sh" name "${name}")
+    set(packet "${CPACK_PACKAGE_DIRECTORY}/${name}")
     execute_process(
       COMMAND sh ${CPACK_MERIDEX_MAKE_PACKET} ${tarball} ${CPACK_MERIDEX_VERSION} ${packet}
       RESULT_VARIABLE result)

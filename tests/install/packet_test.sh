@@ -4,6 +4,14 @@
 # exactly as it was.
 . "$(dirname "$0")/release_lib.sh"
 
+# The build's own packaging: the tarball and, beside it, the packet of the same release.
+name=MERIDEX-$VERSION-linux-$MERIDEX_ARCH
+cpack --config "$MERIDEX_BUILD_DIR/CPackConfig.cmake" -B "$SCRATCH/pack" >"$SCRATCH/cpack.log" 2>&1 ||
+    fail "cpack: $(tail -5 "$SCRATCH/cpack.log")"
+expect_file "$SCRATCH/pack/$name.tar.gz"
+sh "$SCRATCH/pack/$name-update.sh" --check || fail "the packet beside the tarball does not check"
+tar -tzf "$SCRATCH/pack/$name.tar.gz" | grep -qx "$name/install.sh" || fail "the tarball holds no $name/install.sh"
+
 release=$(make_release "$SCRATCH/unpacked") || { echo "cannot lay out the release" >&2; exit 1; }
 home=$(new_home)
 in_home "$home" sh "$release/install.sh" >"$SCRATCH/install.log" 2>&1 || { cat "$SCRATCH/install.log" >&2; exit 1; }
