@@ -123,9 +123,14 @@ in_home "$home" sh "$release/install.sh" >"$SCRATCH/install.log" 2>&1 || fail "r
 expect_eq "$("$prog/MERIDEX" --version)" "MERIDEX $VERSION" "reinstalled over $NEXT"
 kept=$(user_settings)
 
-size=$(wc -c <"$SCRATCH/good.sh")
-head -c $((size - 1000)) "$SCRATCH/good.sh" >"$SCRATCH/cut.sh"
-cp "$SCRATCH/good.sh" "$SCRATCH/flipped.sh"
+# The damage is found before anything else, so these two need no programs in their payload:
+# a small packet keeps their downloads short.
+mkdir -p "$SCRATCH/small/MERIDEX-small" && cp "$release/install.sh" "$SCRATCH/small/MERIDEX-small/" &&
+    head -c 200000 /dev/urandom >"$SCRATCH/small/MERIDEX-small/NEWS" &&
+    sh "$MERIDEX_SOURCE_DIR/install/release/make-packet.sh" "$SCRATCH/small/MERIDEX-small" "$NEXT" "$SCRATCH/small.sh" || exit 1
+size=$(wc -c <"$SCRATCH/small.sh")
+head -c $((size - 1000)) "$SCRATCH/small.sh" >"$SCRATCH/cut.sh"
+cp "$SCRATCH/small.sh" "$SCRATCH/flipped.sh"
 printf 'X' | dd of="$SCRATCH/flipped.sh" bs=1 seek=$((size - 5000)) conv=notrunc 2>/dev/null
 program_files() { # the program folder but what the service and the updater write as they run
     tree_digest "$prog" | grep -v -e '^\./service-data/' -e '^\./service\.log ' -e '^\./update/'
