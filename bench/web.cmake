@@ -10,3 +10,14 @@ if(TARGET meridex_windows)
     MERIDEX_SERVICE_BIN="$<TARGET_FILE:meridex-service>"
     MERIDEX_SOURCE_DIR_TEXT="${CMAKE_SOURCE_DIR}")
 endif()
+
+if(TARGET meridex_windows)
+  meridex_bench(bench_page_flood
+    SOURCES PageFloodBench.cpp ${CMAKE_SOURCE_DIR}/tests/web/TestFrame.cpp
+            ${CMAKE_SOURCE_DIR}/tests/support/ServiceProcess.cpp
+    LIBS meridex_windows meridex_web PkgConfig::HTTPLIB)
+  add_dependencies(bench_page_flood meridex-service)
+  target_compile_definitions(bench_page_flood PRIVATE
+    MERIDEX_SERVICE_BIN="$<TARGET_FILE:meridex-service>"
+    MERIDEX_SOURCE_DIR_TEXT="${CMAKE_SOURCE_DIR}")
+endif()

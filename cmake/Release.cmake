@@ -22,7 +22,7 @@ configure_file(${CMAKE_SOURCE_DIR}/install/share/meridex.metainfo.xml.in
 
 install(TARGETS MERIDEX Update meridex-service RUNTIME DESTINATION .)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/install/release/install.sh DESTINATION .)
-install(DIRECTORY ${release_staging}/Set DESTINATION .)
+install(DIRECTORY ${release_staging}/Set DESTINATION . FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/skin/ DESTINATION skin)
 foreach(part pages site data)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/service/${part} DESTINATION service-files)

@@ -59,7 +59,14 @@ cat >"$RUNTIME/scenario.txt" <<'EOF'
 +30 600000 - 10.00 - -
 EOF
 mkdir -p "$DEMO/service-data"
-"$BIN/meridex-service" --port 0 --data "$DEMO/service-data" --clock 10:30 \
+# The market must be open on that clock (the page hands the client only live quotes): 10:30
+# of today, or of Friday at a weekend.
+DEMO_DAY=$(TZ=Asia/Shanghai date +%F)
+DEMO_WEEKDAY=$(TZ=Asia/Shanghai date +%u)
+if [ "$DEMO_WEEKDAY" -ge 6 ]; then
+    DEMO_DAY=$(TZ=Asia/Shanghai date -d "$DEMO_DAY -$((DEMO_WEEKDAY - 5)) days" +%F)
+fi
+"$BIN/meridex-service" --port 0 --data "$DEMO/service-data" --clock "$DEMO_DAY 10:30" \
     --scenario "$RUNTIME/scenario.txt" >"$RUNTIME/service.out" 2>"$DEMO/service.log" &
 SERVICE_PID=$!
 for _ in $(seq 1 300); do
@@ -75,9 +82,10 @@ mkdir -p "$DEMO/Set"
 cp -f "$BIN/MERIDEX" "$BIN/Update" "$DEMO/"
 rm -rf "$DEMO/skin"
 cp -r "$ROOT/skin" "$DEMO/skin"
+# Private from the first byte: the saved password goes into this file below.
+rm -f "$DEMO/Set/Set.ini"
 VERSION=$("$BIN/MERIDEX" --version | sed -n 's/^MERIDEX //p')
-sed "s/@MERIDEX_VERSION@/$VERSION/" "$ROOT/install/Set/Set.ini" >"$DEMO/Set/Set.ini"
-chmod 600 "$DEMO/Set/Set.ini"
+(umask 077 && sed "s/@MERIDEX_VERSION@/$VERSION/" "$ROOT/install/Set/Set.ini" >"$DEMO/Set/Set.ini")
 [ -f "$DEMO/service-data/meridex.db" ] && cp -f "$DEMO/service-data/meridex.db" "$DEMO/meridex.db"
 # The settings: the service's address and the demo account saved for auto-login. The saved
 # password is each byte complemented: "meridex" is 92 9A 8D 96 9B 9A 87.

@@ -17,8 +17,9 @@ Json::Value QuoteJson(const Quote& q)
     v["name"] = q.name;
     v["price"] = FormatPrice(q.price);
     v["change"] = FormatPrice(q.change);
-    v["volumeratio"] = FormatPrice(q.volumeRatio);
-    v["turnover"] = FormatPrice(q.turnover);
+    // Left empty where the source has none: a 0 would read as a real value.
+    v["volumeratio"] = q.hasVolumeRatio ? FormatPrice(q.volumeRatio) : "";
+    v["turnover"] = q.hasTurnover ? FormatPrice(q.turnover) : "";
     v["prevclose"] = FormatPrice(q.prevClose);
     v["open"] = FormatPrice(q.open);
     v["high"] = FormatPrice(q.high);
@@ -27,6 +28,14 @@ Json::Value QuoteJson(const Quote& q)
     v["limitdown"] = FormatPrice(q.limitDown);
     v["index"] = q.isIndex;
     v["fixed"] = q.fixed;
+    v["time"] = q.time > 0 ? FormatChinaTime(q.time) : "";
+    return v;
+}
+
+Json::Value QuoteJson(const FeedQuote& fq)
+{
+    Json::Value v = QuoteJson(fq.quote);
+    v["state"] = QuoteStateName(fq.state);
     return v;
 }
 
@@ -38,8 +47,9 @@ Json::Value Reply(std::time_t now)
     return body;
 }
 
-// Quotes for "codes" (watch-list entries joined by "," or "|"), in the order asked; codes the
-// service does not know are listed in "unknown".
+// Quotes for "codes" (watch-list entries joined by "," or "|"), in the order asked, each with
+// its own time and state; codes no source knows are listed in "unknown", codes the failing
+// source has not answered yet in "pending".
 void Quotes(WebService& service, const httplib::Request& req, httplib::Response& res)
 {
     std::string codes = req.get_param_value("codes");
@@ -51,15 +61,21 @@ void Quotes(WebService& service, const httplib::Request& req, httplib::Response&
         return;
     }
     const std::time_t now = service.quoteTime();
+    const FeedAnswer answer = service.feed().quotes(keys, now);
     Json::Value body = Reply(now);
+    body["source"] = answer.source;
+    body["market"] = MarketStateName(answer.market);
+    if (answer.failingSince != 0)
+        body["failing_since"] = FormatChinaTime(answer.failingSince);
     body["quotes"] = Json::Value(Json::arrayValue);
     body["unknown"] = Json::Value(Json::arrayValue);
-    for (const std::string& key : keys) {
-        if (const auto q = service.simulator().quote(key, now))
-            body["quotes"].append(QuoteJson(*q));
-        else
-            body["unknown"].append(key);
-    }
+    body["pending"] = Json::Value(Json::arrayValue);
+    for (const FeedQuote& q : answer.quotes)
+        body["quotes"].append(QuoteJson(q));
+    for (const std::string& key : answer.unknown)
+        body["unknown"].append(key);
+    for (const std::string& key : answer.pending)
+        body["pending"].append(key);
     ReplyJson(res, body);
 }
 
@@ -110,16 +126,23 @@ void Intraday(WebService& service, const httplib::Request& req, httplib::Respons
 {
     const std::string key = req.get_param_value("code");
     const std::time_t now = service.quoteTime();
-    const auto q = service.simulator().quote(key, now);
-    if (!q) {
-        ReplyError(res, 404, "unknown code");
+    const FeedAnswer answer = service.feed().quotes({key}, now);
+    if (answer.quotes.empty()) {
+        ReplyError(res, answer.pending.empty() ? 404 : 503,
+                   answer.pending.empty() ? "unknown code" : "quote source not answering");
         return;
     }
     Json::Value body = Reply(now);
-    body["quote"] = QuoteJson(*q);
+    body["source"] = answer.source;
+    body["market"] = MarketStateName(answer.market);
+    body["quote"] = QuoteJson(answer.quotes.front());
     body["points"] = Json::Value(Json::arrayValue);
-    for (double p : service.simulator().intraday(key, now))
-        body["points"].append(FormatPrice(p));
+    // The minute line is the simulator's; from a public source only the latest price.
+    if (service.feed().remote())
+        body["points"].append(FormatPrice(answer.quotes.front().quote.price));
+    else
+        for (double p : service.simulator().intraday(key, now))
+            body["points"].append(FormatPrice(p));
     ReplyJson(res, body);
 }
 

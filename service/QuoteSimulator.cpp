@@ -53,16 +53,6 @@ double Round2(double v)
     return std::round(v * 100.0) / 100.0;
 }
 
-int PreviousTradingDate(int dateKey)
-{
-    const int y = dateKey / 10000, m = dateKey / 100 % 100, d = dateKey % 100;
-    std::time_t t = FromChinaTime(y, m, d, 12, 0, 0);
-    do {
-        t -= 86400;
-    } while (ToChinaTime(t).weekday == 0 || ToChinaTime(t).weekday == 6);
-    return ToChinaTime(t).dateKey();
-}
-
 double IndexBase(const std::string& code)
 {
     if (code == "000001")
@@ -76,15 +66,14 @@ double IndexBase(const std::string& code)
 
 } // namespace
 
-TradingMoment TradingMomentAt(std::time_t t)
+TradingMoment TradingMomentAt(std::time_t t, const MarketCalendar& calendar)
 {
     const ChinaTime c = ToChinaTime(t);
     const int secs = c.hour * 3600 + c.minute * 60 + c.second;
     const int open1 = 9 * 3600 + 30 * 60, close1 = 11 * 3600 + 30 * 60;
     const int open2 = 13 * 3600, close2 = 15 * 3600;
-    const bool weekend = c.weekday == 0 || c.weekday == 6;
-    if (weekend || secs < open1)
-        return {PreviousTradingDate(c.dateKey()), kTradingSeconds};
+    if (!calendar.isTradingDay(c.dateKey()) || secs < open1)
+        return {calendar.previousTradingDay(c.dateKey()), kTradingSeconds};
     int elapsed = kTradingSeconds;
     if (secs < close1)
         elapsed = secs - open1;
@@ -95,6 +84,15 @@ TradingMoment TradingMomentAt(std::time_t t)
     return {c.dateKey(), elapsed};
 }
 
+std::time_t TradingMomentTime(const TradingMoment& at)
+{
+    const int morning = 2 * 3600;
+    const int secs = at.elapsed <= morning ? 9 * 3600 + 30 * 60 + at.elapsed
+                                           : 13 * 3600 + (at.elapsed - morning);
+    return FromChinaTime(at.dateKey / 10000, at.dateKey / 100 % 100, at.dateKey % 100, secs / 3600,
+                         secs / 60 % 60, secs % 60);
+}
+
 std::string FormatPrice(double v)
 {
     char buf[32];
@@ -102,8 +100,9 @@ std::string FormatPrice(double v)
     return buf;
 }
 
-QuoteSimulator::QuoteSimulator(const StockTable& table, std::uint64_t seed)
-    : m_table(table), m_seed(seed)
+QuoteSimulator::QuoteSimulator(const StockTable& table, std::uint64_t seed,
+                               const MarketCalendar& calendar)
+    : m_table(table), m_seed(seed), m_calendar(calendar)
 {
 }
 
@@ -226,26 +225,44 @@ Quote QuoteSimulator::makeQuote(const StockInfo& stock, const TradingMoment& at)
     const double minutes = std::max(at.elapsed / 60.0, 1.0);
     q.volumeRatio = p.usualPerMinute > 0 ? Round2(turnover / minutes / p.usualPerMinute) : 0.0;
 
-    const auto o = m_overrides.find(stock.key());
-    if (o != m_overrides.end()) {
-        const QuoteOverride& v = o->second;
-        q.fixed = true;
-        if (v.price)
-            q.price = *v.price;
-        if (v.change)
-            q.change = *v.change;
-        else if (v.price)
-            q.change = Round2((q.price - p.prevClose) / p.prevClose * 100.0);
-        if (v.change && !v.price)
-            q.price = Round2(p.prevClose * (1 + *v.change / 100.0));
-        if (v.volumeRatio)
-            q.volumeRatio = *v.volumeRatio;
-        if (v.turnover)
-            q.turnover = *v.turnover;
-        q.high = std::max(q.high, q.price);
-        q.low = std::min(q.low, q.price);
-    }
+    q.time = TradingMomentTime(at);
+    applyOverrideLocked(q);
     return q;
+}
+
+void QuoteSimulator::applyOverrideLocked(Quote& q) const
+{
+    const auto o = m_overrides.find(q.key);
+    if (o == m_overrides.end())
+        return;
+    const QuoteOverride& v = o->second;
+    q.fixed = true;
+    q.noTrade = false;
+    if (v.price)
+        q.price = *v.price;
+    if (v.change)
+        q.change = *v.change;
+    else if (v.price && q.prevClose > 0)
+        q.change = Round2((q.price - q.prevClose) / q.prevClose * 100.0);
+    if (v.change && !v.price)
+        q.price = Round2(q.prevClose * (1 + *v.change / 100.0));
+    if (v.volumeRatio) {
+        q.volumeRatio = *v.volumeRatio;
+        q.hasVolumeRatio = true;
+    }
+    if (v.turnover) {
+        q.turnover = *v.turnover;
+        q.hasTurnover = true;
+    }
+    q.high = std::max(q.high, q.price);
+    q.low = q.low > 0 ? std::min(q.low, q.price) : q.price;
+}
+
+bool QuoteSimulator::applyOverride(Quote& q)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    applyOverrideLocked(q);
+    return q.fixed;
 }
 
 std::optional<Quote> QuoteSimulator::quote(const std::string& key, std::time_t now)
@@ -254,12 +271,12 @@ std::optional<Quote> QuoteSimulator::quote(const std::string& key, std::time_t n
     if (!stock)
         return std::nullopt;
     std::lock_guard<std::mutex> lock(m_mutex);
-    return makeQuote(*stock, TradingMomentAt(now));
+    return makeQuote(*stock, TradingMomentAt(now, m_calendar));
 }
 
 std::vector<Quote> QuoteSimulator::allQuotes(std::time_t now)
 {
-    const TradingMoment at = TradingMomentAt(now);
+    const TradingMoment at = TradingMomentAt(now, m_calendar);
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<Quote> out;
     out.reserve(m_table.all().size());
@@ -273,7 +290,7 @@ std::vector<double> QuoteSimulator::intraday(const std::string& key, std::time_t
     const StockInfo* stock = m_table.find(key);
     if (!stock)
         return {};
-    const TradingMoment at = TradingMomentAt(now);
+    const TradingMoment at = TradingMomentAt(now, m_calendar);
     std::lock_guard<std::mutex> lock(m_mutex);
     const DayPath& p = path(*stock, at.dateKey);
     std::vector<double> out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/MarketCalendar.h"
 #include "service/StockTable.h"
 
 #include <cstdint>
@@ -18,7 +19,12 @@ struct Quote
     double price = 0, change = 0, volumeRatio = 0, turnover = 0;
     double prevClose = 0, open = 0, high = 0, low = 0, limitUp = 0, limitDown = 0;
     bool isIndex = false;
-    bool fixed = false; // set through the scenario interface
+    bool fixed = false;   // set through the scenario interface
+    std::time_t time = 0; // the quote's own time
+    // Sources that do not carry these leave them out rather than report a false 0.
+    bool hasVolumeRatio = true, hasTurnover = true;
+    // The source reported no trade (price 0): the price shown is the previous close.
+    bool noTrade = false;
 };
 
 // Exact values that replace the simulated ones until cleared; a value left out is simulated
@@ -36,7 +42,10 @@ struct TradingMoment
     int dateKey = 0;
     int elapsed = 0;
 };
-TradingMoment TradingMomentAt(std::time_t t);
+TradingMoment TradingMomentAt(std::time_t t, const MarketCalendar& calendar = WeekdayCalendar());
+// The instant a trading moment stands for: 09:30 plus the elapsed trading time, 15:00 at the
+// close.
+std::time_t TradingMomentTime(const TradingMoment& at);
 
 // Simulated quotes for every stock and index of the table: a seeded random walk per stock and
 // trading day, minute by minute, moved partly by a market factor shared by all stocks and
@@ -45,7 +54,8 @@ TradingMoment TradingMomentAt(std::time_t t);
 class QuoteSimulator
 {
 public:
-    QuoteSimulator(const StockTable& table, std::uint64_t seed);
+    QuoteSimulator(const StockTable& table, std::uint64_t seed,
+                   const MarketCalendar& calendar = WeekdayCalendar());
 
     std::optional<Quote> quote(const std::string& key, std::time_t now);
     std::vector<Quote> allQuotes(std::time_t now);
@@ -55,6 +65,8 @@ public:
     void setOverride(const std::string& key, const QuoteOverride& values);
     bool clearOverride(const std::string& key);
     void clearOverrides();
+    // Puts the fixed values of the quote's code, if any, over it; true when there were some.
+    bool applyOverride(Quote& q);
 
 private:
     struct DayPath
@@ -71,8 +83,11 @@ private:
     DayPath makePath(const StockInfo& stock, int dateKey);
     Quote makeQuote(const StockInfo& stock, const TradingMoment& at);
 
+    void applyOverrideLocked(Quote& q) const;
+
     const StockTable& m_table;
     std::uint64_t m_seed;
+    const MarketCalendar& m_calendar;
     std::mutex m_mutex;
     std::map<int, std::unordered_map<std::string, DayPath>> m_paths;
     std::map<int, std::vector<double>> m_market;

@@ -5,6 +5,11 @@
 
 namespace {
 
+bool IsQuoteSource(const std::string& name)
+{
+    return name == "tencent" || name == "eastmoney" || name == "sina";
+}
+
 bool ParseNumber(const std::string& text, long long low, long long high, long long& out)
 {
     if (text.empty())
@@ -39,6 +44,13 @@ std::string ServiceUsage()
            "  --clock TIME        run the clock from this China time: HH:MM[:SS] today or\n"
            "                      YYYY-MM-DD HH:MM[:SS]\n"
            "  --scenario FILE     replay timed quote changes from FILE\n"
+           "  --quotes SOURCE     where quotes come from: sim (default, offline), tencent,\n"
+           "                      eastmoney, sina, or auto (tencent, then eastmoney, then sina)\n"
+           "  --quote-base NAME=URL\n"
+           "                      base URL of a quote source (a mirror, a proxy, a test server);\n"
+           "                      repeatable\n"
+           "  --quote-ttl SEC     seconds a fetched quote is served before it is fetched again\n"
+           "                      (default 3)\n"
            "  --write-update-key FILE\n"
            "                      write the public key that checks the update lists to FILE\n"
            "                      (the key is made in the data folder when missing) and end\n"
@@ -98,6 +110,32 @@ bool ParseServiceOptions(int argc, char** argv, ServiceConfig& config, std::stri
             config.clock = value;
         } else if (arg == "--scenario") {
             config.scenarioFile = value;
+        } else if (arg == "--quotes") {
+            if (value != "sim" && value != "auto" && !IsQuoteSource(value)) {
+                error = "bad quote source: " + value + " (sim, tencent, eastmoney, sina or auto)";
+                return false;
+            }
+            config.quotes = value;
+        } else if (arg == "--quote-base") {
+            const auto eq = value.find('=');
+            std::string name = value.substr(0, eq), url;
+            if (eq != std::string::npos)
+                url = value.substr(eq + 1);
+            while (!url.empty() && url.back() == '/')
+                url.pop_back();
+            if (!IsQuoteSource(name) ||
+                (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) ||
+                url.find_first_of(" \t\r\n?#") != std::string::npos) {
+                error = "bad quote base: " + value + " (NAME=http[s]://host[:port][/path])";
+                return false;
+            }
+            config.quoteBase[name] = url;
+        } else if (arg == "--quote-ttl") {
+            if (!ParseNumber(value, 1, 3600, n)) {
+                error = "bad quote time-to-live: " + value;
+                return false;
+            }
+            config.quoteTtlSeconds = static_cast<int>(n);
         } else if (arg == "--write-update-key") {
             config.writeUpdateKey = value;
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 struct ServiceConfig
@@ -15,8 +16,11 @@ struct ServiceConfig
     // A folder of release packets: the newest is announced and served; empty for the demo packet.
     std::string packetsDir;
     std::uint64_t seed = 20140305;
-    std::string clock;        // start the clock at this China time
-    std::string scenarioFile; // timed quote changes to replay
+    std::string clock;                            // start the clock at this China time
+    std::string scenarioFile;                     // timed quote changes to replay
+    std::string quotes = "sim";                   // sim, tencent, eastmoney, sina or auto
+    std::map<std::string, std::string> quoteBase; // source name -> base URL
+    int quoteTtlSeconds = 3;
     // Write the public key of the list-signing key (made when missing) here, then end.
     std::string writeUpdateKey;
     bool help = false;

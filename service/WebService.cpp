@@ -32,7 +32,12 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res)
 
 WebService::WebService(ServiceConfig config) : m_config(std::move(config)) {}
 
-WebService::~WebService() = default;
+WebService::~WebService()
+{
+    // The feed's reader uses the clock and the simulator: it ends first.
+    m_server.reset();
+    m_feed.reset();
+}
 
 std::string WebService::filesPath(const std::string& relative) const
 {
@@ -72,6 +77,32 @@ bool WebService::seedDemoAccounts(std::string& error)
     return true;
 }
 
+bool WebService::prepareQuotes(std::string& error)
+{
+    if (!m_calendar.load(filesPath("data/holidays.txt"), error))
+        return false;
+    m_simulator = std::make_unique<QuoteSimulator>(m_stocks, m_config.seed, m_calendar);
+    std::vector<std::unique_ptr<QuoteSource>> sources;
+    const std::string& mode = m_config.quotes;
+    auto base = [this](const char* name) {
+        const auto it = m_config.quoteBase.find(name);
+        return it == m_config.quoteBase.end() ? std::string() : it->second;
+    };
+    if (mode == "tencent" || mode == "auto")
+        sources.push_back(MakeTencentSource(base("tencent")));
+    if (mode == "eastmoney" || mode == "auto")
+        sources.push_back(MakeEastmoneySource(base("eastmoney")));
+    if (mode == "sina" || mode == "auto")
+        sources.push_back(MakeSinaSource(base("sina")));
+    if (sources.empty())
+        sources.push_back(MakeSimulatedSource(*m_simulator));
+    FeedOptions options;
+    options.ttlMs = m_config.quoteTtlSeconds * 1000;
+    m_feed = std::make_unique<QuoteFeed>(mode, std::move(sources), m_calendar, *m_simulator,
+                                         m_clock, options);
+    return true;
+}
+
 bool WebService::prepareData(std::string& error)
 {
     std::error_code ec;
@@ -93,7 +124,8 @@ bool WebService::prepareData(std::string& error)
         !fs::exists(db, ec) || fs::last_write_time(db, ec) < fs::last_write_time(csv, ec);
     if (stale && !BuildStockDatabase(m_stocks, db, error))
         return false;
-    m_simulator = std::make_unique<QuoteSimulator>(m_stocks, m_config.seed);
+    if (!prepareQuotes(error))
+        return false;
     if (!m_config.clock.empty()) {
         std::time_t start = 0;
         if (!ServiceClock::parse(m_config.clock, std::time(nullptr), start)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/MarketCalendar.h"
+#include "service/QuoteFeed.h"
 #include "service/QuoteSimulator.h"
 #include "service/ScenarioFile.h"
 #include "service/ServiceClock.h"
@@ -37,6 +39,9 @@ public:
     Store& store() { return m_store; }
     const StockTable& stocks() const { return m_stocks; }
     QuoteSimulator& simulator() { return *m_simulator; }
+    // Quotes for the clients, from the source chosen at start.
+    QuoteFeed& feed() { return *m_feed; }
+    const MarketCalendar& calendar() const { return m_calendar; }
     ServiceClock& clock() { return m_clock; }
     ScenarioFile& scenario() { return m_scenario; }
     // The clock's now, after due scenario steps have been applied to the simulator.
@@ -51,12 +56,15 @@ public:
 private:
     bool prepareData(std::string& error);
     bool seedDemoAccounts(std::string& error);
+    bool prepareQuotes(std::string& error);
     void registerRoutes();
 
     ServiceConfig m_config;
     Store m_store;
     StockTable m_stocks;
+    MarketCalendar m_calendar;
     std::unique_ptr<QuoteSimulator> m_simulator;
+    std::unique_ptr<QuoteFeed> m_feed;
     ServiceClock m_clock;
     ScenarioFile m_scenario;
     std::unique_ptr<BoundedServer> m_server;

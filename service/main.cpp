@@ -1,5 +1,6 @@
 #include "base/files/AtomicFile.h"
 #include "base/files/ProgramFolder.h"
+#include "base/http/CurlGlobal.h"
 #include "service/ListSigner.h"
 #include "service/ServiceOptions.h"
 #include "service/WebService.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    const CurlGlobal curl; // before the quote reader's thread starts
 
     WebService service(config);
     const int port = service.start(error);

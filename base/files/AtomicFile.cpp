@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +13,8 @@ namespace {
 
 // Six characters of mkstemp's alphabet follow the name.
 constexpr std::size_t kTempSuffix = 7;
+
+FileCalls g_calls = {::write, ::fsync, ::rename};
 
 void setError(std::string* error, const char* what, int code = errno)
 {
@@ -39,7 +42,7 @@ void syncFolder(const std::string& folder)
 {
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        ::fsync(dirFd);
+        g_calls.fsync(dirFd);
         ::close(dirFd);
     }
 }
@@ -121,7 +124,7 @@ bool InstallFile(const std::string& tempPath, const std::string& path, mode_t mo
         setError(error, "set mode");
         return false;
     }
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+    if (g_calls.rename(tempPath.c_str(), target.c_str()) != 0) {
         setError(error, "rename");
         return false;
     }
@@ -131,11 +134,13 @@ bool InstallFile(const std::string& tempPath, const std::string& path, mode_t mo
 }
 
 bool AtomicWriteFile(const std::string& path, const std::string& bytes, mode_t mode,
-                     std::string* error)
+                     std::string* error, ExistingMode existing)
 {
     std::string target;
     if (!replaceableTarget(path, target, &mode, error))
         return false;
+    if (existing == ExistingMode::OwnerOnly)
+        mode &= ~static_cast<mode_t>(S_IRWXG | S_IRWXO);
 
     std::string tmp = target + ".XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
@@ -143,7 +148,7 @@ bool AtomicWriteFile(const std::string& path, const std::string& bytes, mode_t m
         setError(error, "create temporary file");
         return false;
     }
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && g_calls.fsync(fd) == 0;
     if (!ok)
         setError(error, "write temporary file");
     if (::close(fd) != 0 && ok) {
@@ -177,10 +182,17 @@ void RemoveStaleTemporaries(const std::string& path)
     ::closedir(dir);
 }
 
+FileCalls SetFileCalls(const FileCalls& calls)
+{
+    const FileCalls before = g_calls;
+    g_calls = calls;
+    return before;
+}
+
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
+        ssize_t n = g_calls.write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 
@@ -15,11 +16,20 @@
 // not exist yet). False for a chain that loops or is too long.
 bool ResolveReplaceTarget(const std::string& path, std::string& target);
 
+// What a replacement does with the mode of an existing file.
+enum class ExistingMode
+{
+    Keep,
+    // Group and others lose every permission; the owner's stay. For files that hold a
+    // secret: a mode kept from an older, looser file would expose it.
+    OwnerOnly
+};
+
 // Replaces `path` with `bytes`. `mode` applies when the file is new; an existing file keeps
-// its mode. Returns false (and leaves the old file untouched) on any failure; `error` then
-// says why.
+// its mode, or only its owner's part of it. Returns false (and leaves the old file
+// untouched) on any failure; `error` then says why.
 bool AtomicWriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, ExistingMode existing = ExistingMode::Keep);
 
 // Puts the complete, flushed file `tempPath` in place as `path` with `mode`. `tempPath`
 // must lie in the folder of ResolveReplaceTarget(path). On failure the old file stays and
@@ -31,6 +41,17 @@ bool InstallFile(const std::string& tempPath, const std::string& path, mode_t mo
 // target ("<name>.XXXXXX"). Only safe while no other replacement of the file can run, as
 // under the settings files' write lock.
 void RemoveStaleTemporaries(const std::string& path);
+
+// The calls that put a replacement on disk, in one place so that a test can see their order
+// or make one fail. The system's own unless a test set others.
+struct FileCalls
+{
+    ssize_t (*write)(int fd, const void* data, std::size_t size);
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+// Puts `calls` in force for every later replacement; returns the ones in force before.
+FileCalls SetFileCalls(const FileCalls& calls);
 
 // Writes all of `data` to `fd`, going on after interruptions; false on an error.
 bool WriteAll(int fd, const char* data, std::size_t size);

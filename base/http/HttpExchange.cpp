@@ -191,6 +191,17 @@ HttpReply HttpExchange(const HttpRequest& request)
     curl_slist* headers = curl_slist_append(nullptr, "Accept:");
     if (headers != nullptr)
         headers = curl_slist_append(headers, "Content-Type:");
+    for (const std::string& line : request.headers) {
+        if (headers == nullptr)
+            break;
+        curl_slist* more = curl_slist_append(headers, line.c_str());
+        if (more == nullptr) {
+            curl_slist_free_all(headers);
+            headers = nullptr;
+            break;
+        }
+        headers = more;
+    }
     SlistPtr headerList(headers);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     if (!request.extraCookie.empty())

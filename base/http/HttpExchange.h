@@ -43,6 +43,8 @@ struct HttpRequest
     bool useCookies = true;
     // Sent in the Cookie header besides the stored cookies; empty for none.
     std::string extraCookie;
+    // More request header lines ("Referer: https://..."), sent as given.
+    std::vector<std::string> headers;
     // Stop as soon as the reply's headers are in: the caller only wants to know that the
     // server answered. Such a reply is complete once its headers are.
     bool headersOnly = false;

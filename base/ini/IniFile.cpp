@@ -62,7 +62,8 @@ template <typename Edit> bool modifyFile(const std::string& path, Edit edit, boo
     IniText text(std::move(content));
     if (!edit(text))
         return true; // nothing to change
-    return AtomicWriteFile(path, text.serialize(), 0600);
+    // Set.ini holds the saved password: no settings file is left readable by others.
+    return AtomicWriteFile(path, text.serialize(), 0600, nullptr, ExistingMode::OwnerOnly);
 }
 
 bool hasLineBreakOrNul(const std::string& s)
@@ -80,6 +81,40 @@ std::optional<std::string> readStored(const std::string& path, const std::string
     if (!localSection || !localKey || !ReadWholeFile(path, content))
         return std::nullopt;
     return IniText::find(content, *localSection, *localKey);
+}
+
+// What ReadString makes of a stored value (local code page) or of the default.
+std::string textValue(std::optional<std::string> stored, const std::string& def,
+                      std::size_t capacity)
+{
+    std::string localValue = stored ? std::move(*stored) : Utf8ToLocal(def);
+    localValue.resize(LocalPrefixLength(localValue, capacity - 1));
+    return LocalToUtf8(localValue);
+}
+
+// What ReadInt makes of a stored value.
+int intValue(const std::optional<std::string>& v, int def)
+{
+    if (!v || v->empty())
+        return def;
+    const std::string& s = *v;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    long long n = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        n = n * 10 + (s[i] - '0');
+        if (n > static_cast<long long>(INT_MAX) + 1)
+            n = static_cast<long long>(INT_MAX) + 1; // saturate rather than overflow
+    }
+    if (negative)
+        n = -n;
+    if (n > INT_MAX)
+        n = INT_MAX;
+    return static_cast<int>(n);
 }
 
 bool validNames(const std::string& section, const std::string& key)
@@ -112,10 +147,7 @@ std::string ReadString(const std::string& path, const std::string& section, cons
 {
     if (capacity == 0)
         return std::string();
-    auto stored = readStored(path, section, key);
-    std::string localValue = stored ? std::move(*stored) : Utf8ToLocal(def);
-    localValue.resize(LocalPrefixLength(localValue, capacity - 1));
-    return LocalToUtf8(localValue);
+    return textValue(readStored(path, section, key), def, capacity);
 }
 
 std::string ReadBytes(const std::string& path, const std::string& section, const std::string& key,
@@ -131,27 +163,36 @@ std::string ReadBytes(const std::string& path, const std::string& section, const
 
 int ReadInt(const std::string& path, const std::string& section, const std::string& key, int def)
 {
-    auto v = readStored(path, section, key);
-    if (!v || v->empty())
-        return def;
-    const std::string& s = *v;
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
-        negative = s[i] == '-';
-        ++i;
-    }
-    long long n = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        n = n * 10 + (s[i] - '0');
-        if (n > static_cast<long long>(INT_MAX) + 1)
-            n = static_cast<long long>(INT_MAX) + 1; // saturate rather than overflow
-    }
-    if (negative)
-        n = -n;
-    if (n > INT_MAX)
-        n = INT_MAX;
-    return static_cast<int>(n);
+    return intValue(readStored(path, section, key), def);
+}
+
+SectionValues::SectionValues(const std::string& path, const std::string& section)
+{
+    auto localSection = TryUtf8ToLocal(section);
+    std::string content;
+    if (localSection && ReadWholeFile(path, content))
+        m_body = std::string(IniText::sectionBody(content, *localSection));
+}
+
+std::optional<std::string> SectionValues::stored(const std::string& key) const
+{
+    auto localKey = TryUtf8ToLocal(key);
+    if (!localKey)
+        return std::nullopt;
+    return IniText::findInBody(m_body, *localKey);
+}
+
+std::string SectionValues::ReadString(const std::string& key, const std::string& def,
+                                      std::size_t capacity) const
+{
+    if (capacity == 0)
+        return std::string();
+    return textValue(stored(key), def, capacity);
+}
+
+int SectionValues::ReadInt(const std::string& key, int def) const
+{
+    return intValue(stored(key), def);
 }
 
 bool WriteString(const std::string& path, const std::string& section, const std::string& key,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 // Settings files with the semantics of the Windows profile functions: every call is one
@@ -19,8 +20,25 @@ std::string ReadString(const std::string& path, const std::string& section, cons
 // file, section or key is missing or the value is empty.
 int ReadInt(const std::string& path, const std::string& section, const std::string& key, int def);
 
+// Several keys of one section from a single read of the file: each lookup gives what
+// ReadString and ReadInt would have given at the time of the read. For readers of many keys
+// of a file that a user may have grown large by hand.
+class SectionValues
+{
+public:
+    SectionValues(const std::string& path, const std::string& section);
+    std::string ReadString(const std::string& key, const std::string& def,
+                           std::size_t capacity = 255) const;
+    int ReadInt(const std::string& key, int def) const;
+
+private:
+    std::optional<std::string> stored(const std::string& key) const;
+    std::string m_body; // the section's lines, local code page
+};
+
 // Creates the file (mode 0600), section and key as needed and replaces the value; an empty
-// value keeps the key present. The folder must exist. The file is replaced atomically under
+// value keeps the key present. An existing file keeps only its owner's permissions (the
+// settings hold the saved password). The folder must exist. The file is replaced atomically under
 // an exclusive lock on "<path>.lock", so writers of different keys never lose each other's
 // values; temporary files left by an interrupted write go at the same time. A symbolic link
 // is followed and its target replaced. Returns false when nothing was written: a missing

@@ -1,5 +1,7 @@
 #include "base/ini/IniText.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string_view trim(std::string_view s)
@@ -88,28 +90,34 @@ bool IniText::sameName(std::string_view a, std::string_view b)
     return true;
 }
 
-std::optional<std::string> IniText::find(std::string_view content, std::string_view section,
-                                         std::string_view key)
+std::string_view IniText::sectionBody(std::string_view content, std::string_view section)
 {
-    enum
-    {
-        Before,
-        Inside,
-        After
-    } state = Before;
-    std::optional<std::string> result;
+    std::size_t begin = std::string_view::npos;
+    std::size_t end = content.size();
+    std::size_t pos = 0;
     forEachLine(content, [&](std::string_view line) {
-        if (auto name = headerName(line)) {
-            if (state == Inside) {
-                state = After;
-                return false;
-            }
-            if (sameName(*name, section))
-                state = Inside;
+        const std::size_t lineStart = pos;
+        pos += line.size() + 1;
+        auto name = headerName(line);
+        if (!name)
             return true;
+        if (begin != std::string_view::npos) {
+            end = lineStart;
+            return false;
         }
-        if (state != Inside)
-            return true;
+        if (sameName(*name, section))
+            begin = std::min(pos, content.size());
+        return true;
+    });
+    if (begin == std::string_view::npos)
+        return {};
+    return content.substr(begin, end - begin);
+}
+
+std::optional<std::string> IniText::findInBody(std::string_view body, std::string_view key)
+{
+    std::optional<std::string> result;
+    forEachLine(body, [&](std::string_view line) {
         if (auto kv = keyValue(line); kv && sameName(kv->first, key)) {
             std::string_view value = kv->second;
             auto nul = value.find('\0');
@@ -121,6 +129,12 @@ std::optional<std::string> IniText::find(std::string_view content, std::string_v
         return true;
     });
     return result;
+}
+
+std::optional<std::string> IniText::find(std::string_view content, std::string_view section,
+                                         std::string_view key)
+{
+    return findInBody(sectionBody(content, section), key);
 }
 
 IniText::IniText(std::string content)

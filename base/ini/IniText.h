@@ -18,6 +18,11 @@ public:
     static std::optional<std::string> find(std::string_view content, std::string_view section,
                                            std::string_view key);
 
+    // The lines of the first section named `section` (empty when there is none), and the
+    // value of the first `key` among such lines, as `find` gives it.
+    static std::string_view sectionBody(std::string_view content, std::string_view section);
+    static std::optional<std::string> findInBody(std::string_view body, std::string_view key);
+
     void set(const std::string& section, const std::string& key, const std::string& value);
     // True when something was removed.
     bool removeSection(const std::string& section);

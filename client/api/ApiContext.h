@@ -11,6 +11,7 @@ struct ApiLimits
     long connectMs = 5000;      // calls that name no connect bound of their own
     long shortConnectMs = 1000; // reachability test, watch list, usage log
     long exchangeMs = 10000;    // whole API exchange, connect included
+    long versionCheckMs = 3000; // the version check that start-up waits for, nothing on screen
     long usageLogMs = 1000;     // each usage-log request: the exit must not wait long
     long lowSpeedBytes = 1024;  // downloads abort below this rate ...
     long lowSpeedSeconds = 30;  // ... held for this long

@@ -81,8 +81,10 @@ std::optional<std::string> WatchList(const std::string& body)
 int WatchListChange(const std::string& body)
 {
     const auto first = JsonReply::FirstParsedLine(body);
+    // Only an empty answer passes without JSON: a proxy's page under status 200 would
+    // otherwise report a change as stored that the server never saw.
     if (!first)
-        return 1;
+        return body.find_first_not_of(" \t\r\n") == std::string::npos ? 1 : 0;
     return JsonReply::Int(*first, "code") == kOk ? 1 : 0;
 }
 

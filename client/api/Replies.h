@@ -29,7 +29,8 @@ std::optional<bool> AdFlag(const std::string& body);
 std::optional<std::string> WatchList(const std::string& body);
 
 // Result of a watch-list write or delete: the first line that parses decides (`code` 200
-// gives 1, anything else 0); a body in which no line parses counts as 1.
+// gives 1, anything else 0). A body in which no line parses counts as 1 when it is empty
+// (line breaks and blanks only), else 0.
 int WatchListChange(const std::string& body);
 
 } // namespace Replies

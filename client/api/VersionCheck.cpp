@@ -58,8 +58,9 @@ int CheckVersion(float& installedValue, float& latestValue,
     request.lowSpeedBytes = ctx.limits.lowSpeedBytes;
     request.lowSpeedSeconds = ctx.limits.lowSpeedSeconds;
     request.maxBytes = static_cast<long long>(ctx.limits.maxReplyBytes);
-    // Start-up waits for this one.
-    request.totalMs = ctx.limits.exchangeMs;
+    // Start-up waits for this one with nothing on screen; a check that takes longer fails
+    // like any other, and the client starts.
+    request.totalMs = ctx.limits.versionCheckMs;
     const bool downloaded = DownloadToFile(request);
     const std::string latest =
         downloaded ? Ini::ReadString(target, "Version", "num", "") : std::string();

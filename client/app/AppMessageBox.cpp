@@ -33,17 +33,34 @@ QMessageBox::Icon qtIcon(MessageBoxRequest::Icon icon)
 
 } // namespace
 
-int ShowMessageBox(QWidget* owner, const MessageBoxRequest& request)
+bool AnsweredWithoutBox(const MessageBoxRequest& request, int& answer)
 {
-    if (g_closed)
-        return kBoxCancel;
-    if (answerer())
-        return answerer()(request);
+    if (g_closed) {
+        answer = kBoxCancel;
+        return true;
+    }
+    if (answerer()) {
+        answer = answerer()(request);
+        return true;
+    }
+    return false;
+}
+
+QMessageBox* NewMessageBox(QWidget* owner, const MessageBoxRequest& request)
+{
     const bool okCancel = request.buttons == MessageBoxRequest::Buttons::OkCancel;
-    QPointer<QMessageBox> box = new QMessageBox(
+    return new QMessageBox(
         qtIcon(request.icon),
         request.caption.isEmpty() ? QCoreApplication::applicationName() : request.caption,
         request.text, okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, owner);
+}
+
+int ShowMessageBox(QWidget* owner, const MessageBoxRequest& request)
+{
+    int early = kBoxCancel;
+    if (AnsweredWithoutBox(request, early))
+        return early;
+    QPointer<QMessageBox> box = NewMessageBox(owner, request);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     const int answer = box->exec();
     // The exit sequence may have ended every event loop while the box was open.

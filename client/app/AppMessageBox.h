@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 // The client's message boxes: the application name as caption unless one is given, an OK
@@ -50,6 +51,12 @@ inline int AskOkCancel(QWidget* owner, const QString& text)
                                                    MessageBoxRequest::Buttons::OkCancel,
                                                    MessageBoxRequest::Icon::Question});
 }
+
+// Where no box is to be shown (the program is ending, or a test answers): true with the
+// answer in `answer`.
+bool AnsweredWithoutBox(const MessageBoxRequest& request, int& answer);
+// A new, hidden box for `request` over `owner`, as every box of the client looks.
+QMessageBox* NewMessageBox(QWidget* owner, const MessageBoxRequest& request);
 
 // Tests: every box is handed to `answerer` instead of being shown; an empty function
 // restores the real boxes.

@@ -1,6 +1,6 @@
 #include "client/shell/FramePorts.h"
 
-#include "client/app/AppMessageBox.h"
+#include "client/app/MessageBoxQueue.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -75,7 +75,8 @@ WorkArea PopupPort::QueryWorkArea()
 
 void MessageBoxPort::ShowMessage(const std::string& text)
 {
-    ShowMessageBox(m_owner, QString::fromStdString(text));
+    // Asked for from page calls and server answers, which must not wait for the user.
+    PostMessageBox(m_owner, QString::fromStdString(text));
 }
 
 WorkArea PrimaryWorkArea()

@@ -50,6 +50,11 @@ public:
         if (m_ticker)
             m_ticker->RemoveTickerStock(code);
     }
+    void SetMarketOpen(bool open) override
+    {
+        if (m_ticker)
+            m_ticker->SetMarketOpen(open);
+    }
 
 private:
     ITicker* m_ticker = nullptr;

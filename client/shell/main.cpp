@@ -3,6 +3,7 @@
 #include "client/shell/MERIDEXApp.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 namespace {
 
@@ -27,7 +28,9 @@ int main(int argc, char** argv)
     CurlGlobal curl;
     ChooseDisplayPlatform(argc, argv);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("MERIDEX"));
+    // The application name is the executable's file name, as the process list sees it: the
+    // single-instance check, Softname and the boxes' caption all go by it.
+    QApplication::setApplicationName(QFileInfo(QApplication::applicationFilePath()).fileName());
     int rc = 0;
     {
         CMERIDEXApp client;

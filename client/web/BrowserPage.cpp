@@ -1,6 +1,6 @@
 #include "client/web/BrowserPage.h"
 
-#include "client/app/AppMessageBox.h"
+#include "client/app/MessageBoxQueue.h"
 #include "client/web/BridgeEndpoint.h"
 
 #include <QWebChannel>
@@ -50,8 +50,9 @@ void CBrowserPage::SetBridge(CImpIDispatch* bridge, const QUrl& origin)
 
 void CBrowserPage::showScriptMessage(const QString& text)
 {
+    // The page goes on at once; a modal box here would hold every page's bridge calls.
     QWidget* owner = QWebEngineView::forPage(this);
-    ShowMessageBox(owner, MessageBoxRequest{text, QString::fromUtf8(kDialogCaption),
+    PostMessageBox(owner, MessageBoxRequest{text, QString::fromUtf8(kDialogCaption),
                                             MessageBoxRequest::Buttons::Ok,
                                             MessageBoxRequest::Icon::Error});
 }

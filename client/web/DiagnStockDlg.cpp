@@ -36,13 +36,18 @@ void CDiagnStockDlg::LoadDiagnStock(const std::string& text)
 
 void CDiagnStockDlg::showStock(const QString& code)
 {
+    // Kept even when no page is there to take it: the next page shows it.
+    m_shownCode = code;
     RunPageScript(ScriptCall("stockreload", {code}));
 }
 
 void CDiagnStockDlg::onLoadCompleted()
 {
-    // Only the first page shows the default stock; later reloads keep what the user chose.
+    // Only the first page shows the default stock; a reloaded page (the renderer died, the
+    // network came back) starts empty and is given the stock shown before.
     if (m_nLoads == 0)
         m_timer0.start();
+    else if (!m_shownCode.isEmpty())
+        RunPageScript(ScriptCall("stockreload", {m_shownCode}));
     ++m_nLoads;
 }

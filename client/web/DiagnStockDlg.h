@@ -26,4 +26,5 @@ private:
 
     QTimer m_timer0;
     int m_nLoads = 0;
+    QString m_shownCode; // the stock last given to the page; empty before the first
 };

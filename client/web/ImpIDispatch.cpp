@@ -25,6 +25,7 @@ constexpr Entry kTable[] = {
     {"CB_OpenAllIndexInIE", 15, true},    {"CB_OpenAllStocksInIE", 16, false},
     {"CB_OpenAllBuySellInIE", 17, false}, {"CB_OpenMyHome", 18, false},
     {"CB_OpenPayUrl", 19, false},         {"CB_DiagnStock", 20, true},
+    {"CB_MarketState", 21, true},
 };
 constexpr int kTableSize = static_cast<int>(sizeof kTable / sizeof kTable[0]);
 
@@ -135,6 +136,9 @@ void CImpIDispatch::run(int number, const std::string& argument)
         break;
     case 20:
         m_panels->DiagnStock(argument);
+        break;
+    case 21:
+        model.SetMarketState(argument);
         break;
     default:
         break;

@@ -31,6 +31,8 @@ struct CStarStocksDlg::Worker
 CStarStocksDlg::CStarStocksDlg(IMainFrameAccess& frame, CImpIDispatch* bridge, QWidget* parent)
     : CWebPanel(kLayout, frame, bridge, parent)
 {
+    m_spacing.setSingleShot(true);
+    connect(&m_spacing, &QTimer::timeout, this, &CStarStocksDlg::startWantedReload);
 }
 
 CStarStocksDlg::~CStarStocksDlg() = default;
@@ -46,11 +48,28 @@ void CStarStocksDlg::ReloadStars()
 {
     if (!PageLoaded())
         return;
+    // A page may call this thousands of times in a burst. One request runs at a time, at
+    // most one more waits, and requests start at least kReloadSpacingMs apart: the waiting
+    // one starts after every call it stands for, so its answer is as fresh as theirs.
+    m_reloadWanted = true;
+    startWantedReload();
+}
+
+void CStarStocksDlg::startWantedReload()
+{
+    if (!m_reloadWanted || m_inFlight || m_spacing.isActive())
+        return;
+    if (m_lastStart.isValid() && m_lastStart.elapsed() < kReloadSpacingMs) {
+        m_spacing.start(static_cast<int>(kReloadSpacingMs - m_lastStart.elapsed()));
+        return;
+    }
+    m_reloadWanted = false;
+    m_inFlight = true;
+    m_lastStart.start();
     if (!m_worker)
         m_worker = std::make_unique<Worker>();
     ApiContext ctx;
     ctx.programFolder = Frame().ProgramFolder();
-    ++m_pending;
     // The interface keeps running while the service answers.
     QMetaObject::invokeMethod(
         &m_worker->context,
@@ -67,7 +86,8 @@ void CStarStocksDlg::ReloadStars()
 
 void CStarStocksDlg::onAdFlag(int userId, const std::string& accessKey, bool showAd)
 {
-    --m_pending;
+    m_inFlight = false;
+    startWantedReload();
     // Unreachable service: no flag, and the page is left as it is.
     if (userId < 0)
         return;

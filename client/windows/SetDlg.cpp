@@ -1,6 +1,7 @@
 #include "client/windows/SetDlg.h"
 
 #include "base/ini/IniFile.h"
+#include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
 #include "controls/ImgBut.h"
 #include "controls/NewBitComboBox.h"
@@ -155,13 +156,22 @@ void CSetDlg::OnOK()
                               StartEntryText());
     else
         Autostart::RemoveEntry(kAutostartName);
-    Ini::WriteString(m_setIni, "WarnSet", "bIconCheck", std::to_string(m_nIconCheck));
-    Ini::WriteString(m_setIni, "WarnSet", "bSoundCheck", std::to_string(m_nSoundCheck));
-    Ini::WriteString(m_setIni, "WarnSet", "bRunCheck", std::to_string(m_nRunCheck));
-    Ini::WriteString(m_setIni, "WarnSet", "bKeyCheck", std::to_string(m_nKeyCheck));
-    Ini::WriteString(m_setIni, "WarnSet", "nSound", std::to_string(m_nSound));
-    Ini::WriteString(m_setIni, "user", "auto", std::to_string(m_nAuto));
+    const std::pair<const char*, int> warnSet[] = {{"bIconCheck", m_nIconCheck},
+                                                   {"bSoundCheck", m_nSoundCheck},
+                                                   {"bRunCheck", m_nRunCheck},
+                                                   {"bKeyCheck", m_nKeyCheck},
+                                                   {"nSound", m_nSound}};
+    bool saved = true;
+    for (const auto& [key, value] : warnSet)
+        saved = Ini::WriteString(m_setIni, "WarnSet", key, std::to_string(value)) && saved;
+    saved = Ini::WriteString(m_setIni, "user", "auto", std::to_string(m_nAuto)) && saved;
     PostCommand(m_frame.FrameObject(), Command::ReloadSwitches);
+    // The switches would be lost at the next start without a word: the dialog stays open so
+    // that the user knows and may try again.
+    if (!saved) {
+        ShowMessageBox(this, QStringLiteral("设置保存失败，请检查Set.ini是否可写！"));
+        return;
+    }
     hide();
 }
 

@@ -9,6 +9,7 @@
 #include "client/windows/WindowShape.h"
 #include "controls/SkinImage.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -38,7 +39,8 @@ CSuspendDlg::CSuspendDlg(QObject* frame, std::string setIniPath, QWidget* parent
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus),
       m_frame(frame), m_strSetIni(std::move(setIniPath)),
-      m_back(Skin::Keyed(Skin::LoadBitmap(QStringLiteral("skin/Suspendback.bmp"))))
+      m_back(Skin::Keyed(Skin::LoadBitmap(QStringLiteral("skin/Suspendback.bmp")))),
+      m_nowMs([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     setObjectName(QStringLiteral("SuspendDlg"));
     setWindowTitle(QStringLiteral("悬浮窗"));
@@ -87,6 +89,7 @@ void CSuspendDlg::AddTickerStock(const std::string& code, const std::string& nam
     stock.strCode = code;
     stock.strName = name;
     setQuote(stock, nTrend, price, change);
+    m_lineAt[code] = m_nowMs();
     m_stocks.push_back(std::move(stock));
     if (m_stocks.size() == 1)
         m_current = 0;
@@ -100,6 +103,7 @@ void CSuspendDlg::UpdateTickerStock(const std::string& code, int nTrend, const s
     if (!stock)
         return;
     setQuote(*stock, nTrend, price, change);
+    m_lineAt[code] = m_nowMs();
     update();
 }
 
@@ -108,12 +112,27 @@ void CSuspendDlg::RemoveTickerStock(const std::string& code)
     CenterData::SelfStocksInfo* stock = find(code);
     if (!stock)
         return;
+    m_lineAt.erase(code);
     const auto index = static_cast<std::size_t>(stock - m_stocks.data());
     m_stocks.erase(m_stocks.begin() + static_cast<std::ptrdiff_t>(index));
     // The stock on show is followed by the one after it, which now takes its index.
     if (index < m_current)
         --m_current;
     update();
+}
+
+void CSuspendDlg::SetMarketOpen(bool open)
+{
+    m_marketOpen = open;
+    update();
+}
+
+bool CSuspendDlg::IsLive(const std::string& code) const
+{
+    if (!m_marketOpen)
+        return true; // nothing new is due while the market does not trade
+    const auto it = m_lineAt.find(code);
+    return it != m_lineAt.end() && m_nowMs() - it->second <= kLiveMs;
 }
 
 void CSuspendDlg::PlaceAt(int x, int y)
@@ -207,9 +226,9 @@ void CSuspendDlg::paintEvent(QPaintEvent*)
     if (m_current >= m_stocks.size())
         m_current = 0;
     const CenterData::SelfStocksInfo& stock = m_stocks[m_current];
-    m_text->SetTickerText(QString::fromStdString(stock.strName),
-                          QString::fromStdString(stock.strPrice),
-                          QString::fromStdString(stock.strChange), stock.nTrend);
+    m_text->SetTickerText(
+        QString::fromStdString(stock.strName), QString::fromStdString(stock.strPrice),
+        QString::fromStdString(stock.strChange), stock.nTrend, IsLive(stock.strCode));
     m_timer.start(m_nSpeed * 1000);
 }
 

@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CSuspendSetDlg;
@@ -36,6 +38,7 @@ public:
     void UpdateTickerStock(const std::string& code, int nTrend, const std::string& price,
                            const std::string& change) override;
     void RemoveTickerStock(const std::string& code) override;
+    void SetMarketOpen(bool open) override;
 
     // ITickerWindow
     void PlaceAt(int x, int y) override;
@@ -61,6 +64,11 @@ public:
     // Index of the stock on show; may be one past the end until the next repaint.
     std::size_t Current() const { return m_current; }
     int TimerInterval() const { return m_timer.interval(); }
+    // While the market trades, a stock whose last line is older than this is drawn grey.
+    static constexpr qint64 kLiveMs = 60 * 1000;
+    bool IsLive(const std::string& code) const;
+    // Monotonic milliseconds; tests put their own clock in.
+    void SetClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
     CTextDlg& TextLayer() { return *m_text; }
     CSuspendSetDlg& Settings() { return *m_settings; }
     QMenu& Menu() { return *m_menu; }
@@ -87,4 +95,7 @@ private:
     CTextDlg* m_text;           // child window
     CSuspendSetDlg* m_settings; // child window
     QMenu* m_menu;
+    bool m_marketOpen = false;
+    std::unordered_map<std::string, qint64> m_lineAt; // code -> time of its last line
+    std::function<qint64()> m_nowMs;
 };

@@ -13,6 +13,7 @@ namespace {
 
 const QColor kUp(255, 0, 0);
 const QColor kDown(0, 153, 51);
+const QColor kNotLive(150, 150, 150);
 
 } // namespace
 
@@ -30,10 +31,12 @@ CTextDlg::CTextDlg(CSuspendDlg* owner)
 }
 
 void CTextDlg::SetTickerText(const QString& name, const QString& price, const QString& change,
-                             int trend)
+                             int trend, bool live)
 {
-    if (name == m_strName && price == m_strPrice && change == m_strChange && trend == m_nTrend)
+    if (name == m_strName && price == m_strPrice && change == m_strChange && trend == m_nTrend &&
+        live == m_bLive)
         return;
+    m_bLive = live;
     m_strName = name;
     m_strPrice = price;
     m_strChange = change;
@@ -75,7 +78,9 @@ void CTextDlg::render()
     p.setPen(Qt::black);
     p.drawText(QRect(QPoint(7, 7), QPoint(74, 18)), centred, m_strName);
     QColor colour = Qt::black;
-    if (m_nTrend == 2) {
+    if (!m_bLive) {
+        colour = kNotLive;
+    } else if (m_nTrend == 2) {
         colour = kUp;
         p.drawImage(QRect(152, 0, 14, 24), m_upArrow);
     } else if (m_nTrend == 0) {

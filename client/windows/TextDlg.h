@@ -17,7 +17,9 @@ public:
     explicit CTextDlg(CSuspendDlg* owner);
 
     // Stores the texts and the trend (0 down, 1 flat, 2 up) and repaints.
-    void SetTickerText(const QString& name, const QString& price, const QString& change, int trend);
+    // A quote that is not live is drawn grey, without an arrow.
+    void SetTickerText(const QString& name, const QString& price, const QString& change, int trend,
+                       bool live = true);
     // Shown together with the ticker; with nothing to draw it stays off the screen, as a
     // window cut to no pixels would be.
     void SetShown(bool shown);
@@ -26,6 +28,7 @@ public:
     const QString& Price() const { return m_strPrice; }
     const QString& Change() const { return m_strChange; }
     int Trend() const { return m_nTrend; }
+    bool Live() const { return m_bLive; }
     // What the layer draws, white where it is see-through.
     const QImage& Picture() const { return m_picture; }
 
@@ -45,6 +48,7 @@ private:
     QString m_strPrice;
     QString m_strChange;
     int m_nTrend = 1;
+    bool m_bLive = true;
     QImage m_upArrow;
     QImage m_downArrow;
     QImage m_picture;

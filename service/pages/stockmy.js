@@ -4,6 +4,11 @@ var M = this.Meridex;
 var watchEntries = [];
 var alertStates = {};
 var lastQuotes = {};
+// Per stock, the own time and the line of the last quote handed to the client.
+var lastSent = {};
+// Quotes cannot be trusted as live: the page server is out of reach or its source fails.
+var feedDown = false;
+var lastGoodTime = '';
 
 function isEntry(text) {
   return /^i?[0-9]{6}$/.test(text);
@@ -26,14 +31,69 @@ function paintQuote(code) {
   if (!row || !q) {
     return;
   }
-  var cls = M.trendClass(q.change);
+  // Grey: not live, whatever its colour would say.
+  var cls = feedDown || q.state === 'stale' ? 'stale' : M.trendClass(q.change);
   document.getElementById('nm' + code).textContent = q.name;
   var price = document.getElementById('pr' + code);
   price.textContent = q.price;
   price.className = 'num ' + cls;
   var change = document.getElementById('ch' + code);
-  change.textContent = M.signed(q.change) + '%';
-  change.className = 'num ' + cls;
+  var halted = q.state === 'halted';
+  change.textContent = halted ? '停牌' : M.signed(q.change) + '%';
+  change.className = 'num ' + (halted ? 'halted' : cls);
+}
+
+function repaintQuotes() {
+  watchEntries.forEach(paintQuote);
+}
+
+function hhmmss(time) {
+  return String(time || '').slice(11, 19);
+}
+
+// The market in a trader's words, with the time of the newest quote; null when nothing is
+// wrong with the feed, else the words say since when.
+function marketWords(reply, quotes) {
+  var newest = '';
+  var stale = false;
+  quotes.forEach(function (q) {
+    if (q.time && q.time > newest) {
+      newest = q.time;
+    }
+    stale = stale || q.state === 'stale';
+  });
+  if (reply.failing_since) {
+    return { text: '网络异常 ' + hhmmss(reply.failing_since) + '起', warn: true };
+  }
+  if (reply.market === 'open' && stale) {
+    return { text: '行情延迟 ' + hhmmss(newest), warn: true };
+  }
+  var words = { open: '交易中', auction: '集合竞价', 'break': '午间休市' }[reply.market];
+  if (words) {
+    return { text: words + ' ' + hhmmss(newest || reply.time), warn: false };
+  }
+  // Closed: after today's session, or a day without one.
+  var today = String(reply.time || '').slice(0, 10);
+  if (newest && newest.slice(0, 10) === today) {
+    return { text: '已收盘 ' + hhmmss(newest), warn: false };
+  }
+  return { text: '休市' + (newest ? ' ' + newest.slice(5, 10) : ''), warn: false };
+}
+
+function showHeader(words) {
+  var clock = document.getElementById('clock');
+  clock.textContent = words.text;
+  clock.className = 'clock' + (words.warn ? ' warn' : '');
+}
+
+// Only live quotes newer than the last one sent reach the client: an auction price may still
+// be withdrawn, and a stale, halted or repeated quote would be judged as if it were news.
+function isNews(code, q, line) {
+  if (q.state !== 'open') {
+    return false;
+  }
+  var last = lastSent[code];
+  return !last || q.time > last.time || (q.time === last.time && line !== last.line);
 }
 
 function makeRow(code) {
@@ -90,7 +150,14 @@ function fetchQuotes(report) {
   }
   return M.getJson('/soft/quotes?codes=' + entries.join(',')).then(function (reply) {
     var byCode = {};
-    (reply.quotes || []).forEach(function (q) { byCode[q.code] = q; });
+    var quotes = reply.quotes || [];
+    quotes.forEach(function (q) { byCode[q.code] = q; });
+    feedDown = !!reply.failing_since;
+    lastGoodTime = reply.time || lastGoodTime;
+    if (report) {
+      // The ticker greys a stock whose lines stop while the market trades.
+      M.callClient('CB_MarketState', reply.market || '');
+    }
     var sent = 0;
     entries.forEach(function (code) {
       var q = byCode[code];
@@ -99,14 +166,18 @@ function fetchQuotes(report) {
       }
       lastQuotes[code] = q;
       paintQuote(code);
-      if (report && M.callClient('CB_RefreshSelfStockInfo', M.quoteLine(q))) {
+      var line = M.quoteLine(q);
+      if (report && isNews(code, q, line) && M.callClient('CB_RefreshSelfStockInfo', line)) {
+        lastSent[code] = { time: q.time, line: line };
         sent += 1;
       }
     });
-    document.getElementById('clock').textContent = (reply.time || '').slice(11);
+    showHeader(marketWords(reply, quotes));
     return sent;
   }, function () {
-    document.getElementById('clock').textContent = '网络异常';
+    feedDown = true;
+    repaintQuotes();
+    showHeader({ text: '网络异常' + (lastGoodTime ? ' ' + hhmmss(lastGoodTime) + '起' : ''), warn: true });
     return 0;
   });
 }

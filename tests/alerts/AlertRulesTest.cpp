@@ -70,7 +70,8 @@ TEST_F(AlertRulesTest, EachConditionAndTheOrderOfTheChecks)
         {{{"High", "10.2"}}, "10.20|1|1|1", {"价格达到：10.20"}},
         {{{"High", "10.2"}}, "10.19|1|1|1", {}},
         {{{"Low", "9.5"}}, "9.50|-1|1|1", {"价格达到：9.50"}},
-        {{{"Low", "abc"}}, "0|0|1|1", {"价格达到：0"}}, // no number compares as 0
+        // No number compares as 0, which no taken price reaches (a price of 0 is no quote).
+        {{{"Low", "abc"}}, "0.01|-1|1|1", {}},
         {{{"Crossoverate", "7"}}, "10|1|1|7.00", {"换手率达到：7.00%"}},
         // A Low above the High: both met, only the High message is made.
         {{{"High", "9"}, {"Low", "11"}}, "10|1|1|1", {"价格达到：10"}},
@@ -78,6 +79,10 @@ TEST_F(AlertRulesTest, EachConditionAndTheOrderOfTheChecks)
         // Conditions come before the limit rule.
         {{{"Crossoverate", "5"}}, "11|10|1|6", {"换手率达到：6%"}},
         {{}, "10|2|1|1", {}},
+        // A source without volume ratio or turnover leaves them empty: no value, not 0.
+        {{{"VolumeRatio", "3"}}, "10|1||1", {}},
+        {{{"Crossoverate", "0"}}, "10|1|1|", {}},
+        {{{"VolumeRatio", "3"}}, "10|1|0.40|1", {"量比达到：0.40"}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];

@@ -124,6 +124,35 @@ TEST_F(TickerTest, TrendColoursPriceAndArrowNameAlwaysBlack)
     }
 }
 
+// While the market trades, a stock whose lines stopped coming is drawn grey, not as live.
+TEST_F(TickerTest, AStockWithoutRecentLinesTurnsGreyWhileTheMarketTrades)
+{
+    qint64 now = 1000000;
+    ticker.SetClock([&now] { return now; });
+    show();
+    ticker.AddTickerStock("600000", "浦发银行", 2, "10.25", "2.50%");
+    const auto grey = [&] {
+        ticker.repaint();
+        const QImage& layer = ticker.TextLayer().Picture();
+        return CountPixels(layer, kPriceRect, qRgb(150, 150, 150)) > 20 &&
+               CountPixels(layer, kPriceRect, kRed) == 0 &&
+               CountPixels(layer, kArrowRect, qRgb(255, 255, 255)) == 14 * 24;
+    };
+    now += CSuspendDlg::kLiveMs + 1;
+    EXPECT_FALSE(grey()) << "the market's state is not known: nothing is due";
+    ticker.SetMarketOpen(true);
+    EXPECT_TRUE(grey());
+    EXPECT_FALSE(ticker.TextLayer().Live());
+    ticker.UpdateTickerStock("600000", 2, "10.30", "2.99%");
+    EXPECT_FALSE(grey()) << "a fresh line";
+    now += CSuspendDlg::kLiveMs;
+    EXPECT_FALSE(grey()) << "exactly a minute old is still live";
+    now += 1;
+    EXPECT_TRUE(grey());
+    ticker.SetMarketOpen(false);
+    EXPECT_FALSE(grey()) << "after the close the last price is the price";
+}
+
 TEST_F(TickerTest, SlidersActAtOnceCancelRestoresOkKeeps)
 {
     CSuspendSetDlg& set = ticker.Settings();

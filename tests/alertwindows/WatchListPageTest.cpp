@@ -84,7 +84,8 @@ TEST(WatchListPage, BellOpensTheDialogAndAScenarioPriceFiresThePopup)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ServiceProcess service;
+    // A trading instant, running on: the page sends only live quotes.
+    ServiceProcess service({"--clock", "2026-12-10 10:30"});
     ASSERT_TRUE(service.running());
     auto http = service.client();
     Json::Value quote;

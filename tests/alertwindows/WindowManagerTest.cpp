@@ -1,5 +1,5 @@
 #include "AlertWindowsFixture.h"
-#include "OwnDisplay.h"
+#include "tests/support/OwnDisplay.h"
 
 #include "client/windows/SuspendDlg.h"
 #include "client/windows/TextDlg.h"

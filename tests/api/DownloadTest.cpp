@@ -4,9 +4,11 @@
 #include "client/api/Downloads.h"
 #include "client/api/VersionCheck.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -89,6 +91,21 @@ TEST_F(DownloadTest, CheckVersion)
     EXPECT_EQ(CheckVersion(a, b, show, ctx), 0) << "an error page is no version file";
     stall("/soft/lastversion.txt");
     EXPECT_EQ(CheckVersion(a, b, show, ctx), 0);
+    EXPECT_FALSE(fs::exists(folder.file("Set/version.dat")));
+}
+
+TEST_F(DownloadTest, StartWaitsForTheVersionFileOnlyAFewSeconds)
+{
+    // With the product's bounds, an answer that comes after six seconds comes too late: the
+    // check has failed and the client starts as it is.
+    ASSERT_TRUE(Ini::WriteString(setIni(), "Version", "num", "2.10"));
+    server.on("/soft/lastversion.txt", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        res.set_content("[Version]\nnum=2.11\n", "text/plain");
+    });
+    float a = -1;
+    float b = -1;
+    EXPECT_EQ(CheckVersion(a, b, nullptr, ctx), 0);
     EXPECT_FALSE(fs::exists(folder.file("Set/version.dat")));
 }
 
@@ -230,6 +247,34 @@ TEST_F(DownloadTest, ReadOnlyTargetKeepsTheOldFile)
     EXPECT_EQ(read("Update"), "old updater");
     EXPECT_EQ(Ini::ReadInt(setIni(), "update", "num", 0), 0);
     EXPECT_FALSE(fs::exists(folder.file("Change.db")));
+}
+
+// A user who keeps the database or the updater elsewhere and links it into the program folder
+// keeps the link; the download lands on the file it leads to.
+TEST_F(DownloadTest, LinkedDatabaseAndUpdaterAreReplacedThroughTheirLinks)
+{
+    const std::string db = makeDatabase("浦发银行");
+    const struct
+    {
+        const char* name;
+        const char* url;
+        std::string body;
+        std::function<bool()> download;
+    } cases[] = {
+        {"meridex.db", "/soft/StockDB/meridex.db", db, [&] { return DownloadStockDb(ctx); }},
+        {"Update", "/soft/Update/Update.exe", "#!/bin/sh\necho new\n",
+         [&] { return DownloadUpdater(ctx); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = std::string(c.name) + ".kept";
+        ASSERT_TRUE(AtomicWriteFile(folder.file(kept), "old"));
+        ASSERT_EQ(::symlink(kept.c_str(), folder.file(c.name).c_str()), 0);
+        server.reply(c.url, c.body);
+        EXPECT_TRUE(c.download());
+        EXPECT_TRUE(fs::is_symlink(folder.file(c.name)));
+        EXPECT_EQ(read(kept), c.body);
+    }
 }
 
 } // namespace

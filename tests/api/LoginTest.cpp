@@ -208,6 +208,17 @@ TEST_F(LoginTest, CodeImageIsReplacedOnlyByACompleteBody)
              });
          },
          Outcome::Incomplete, "old"},
+        // Without a length only the missing last chunk tells that the body is not whole.
+        {"chunked cut short",
+         [&] {
+             server.on("/verificationCode", [](const httplib::Request&, httplib::Response& res) {
+                 res.set_chunked_content_provider("image/png", [](size_t, httplib::DataSink& sink) {
+                     sink.write("half", 4);
+                     return false;
+                 });
+             });
+         },
+         Outcome::Incomplete, "old"},
         {"stall after nothing", [&] { stall("/verificationCode"); }, Outcome::NetworkError, "old"},
     };
     for (const auto& c : cases) {

@@ -51,6 +51,7 @@ TEST_F(WatchListSync, RefusedOrUnreachableServerKeepsTheFileAsItWas)
     } cases[] = {
         {"refused", 200, R"({"code":500,"error":"x"})"},
         {"error page", 500, "<html>oops</html>"},
+        {"proxy page under 200", 200, "<html><body>Service Unavailable</body></html>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

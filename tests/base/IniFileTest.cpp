@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,32 @@ TEST(IniFile, NamesMatchWithoutCaseAndTheFirstDuplicateWins)
     EXPECT_EQ(Ini::ReadString(path, "url", "page", "none"), "none");
     ASSERT_TRUE(Ini::WriteString(path, "Url", "Home", "new"));
     EXPECT_EQ(slurp(path), "[URL]\nHOME=new\nhome=second\n[url]\npage=hidden\n");
+}
+
+TEST(IniFile, SectionValuesGiveWhatSingleReadsGive)
+{
+    // One read for many keys must not change a single answer: every key of a file with
+    // duplicates, case differences, blanks, a header as the last line and a key outside any
+    // section, read both ways.
+    TempFolder dir;
+    const auto path = dir.file("WarnSet.ini");
+    put(path, Utf8ToLocal("Percent=outside\r\n[平安银行]\r\nPercent = 3.5 \r\nHIGH=12\r\n"
+                          "high=13\r\nVolumeRatio=2x\r\nLow=\r\n[浦发银行]\r\nLow=8\r\n"
+                          "[平安银行]\r\nCrossoverate=hidden\r\n[空]"));
+    for (const char* section : {"平安银行", "浦发银行", "空", "无"}) {
+        const Ini::SectionValues values(path, section);
+        for (const char* key : {"Percent", "High", "Low", "Crossoverate", "VolumeRatio"}) {
+            SCOPED_TRACE(std::string(section) + " " + key);
+            EXPECT_EQ(values.ReadString(key, "d"), Ini::ReadString(path, section, key, "d"));
+            EXPECT_EQ(values.ReadString(key, "", 2), Ini::ReadString(path, section, key, "", 2));
+            EXPECT_EQ(values.ReadInt(key, -1), Ini::ReadInt(path, section, key, -1));
+        }
+    }
+    const Ini::SectionValues values(path, "平安银行");
+    EXPECT_EQ(values.ReadString("High", ""), "12");
+    EXPECT_EQ(values.ReadString("Crossoverate", "none"), "none");
+    EXPECT_EQ(values.ReadInt("VolumeRatio", -1), 2);
+    EXPECT_EQ(Ini::SectionValues(dir.file("missing.ini"), "x").ReadInt("a", 7), 7);
 }
 
 TEST(IniFile, CaseFoldingDoesNotMergeDifferentChineseNames)
@@ -276,6 +304,53 @@ TEST(IniFile, KillDuringWriteNeverLeavesABrokenFile)
             << entry.path();
 }
 
+namespace {
+
+// The file calls of a replacement as the seam sees them, in order.
+std::vector<std::string> g_fileCalls;
+
+ssize_t recordWrite(int fd, const void* data, std::size_t size)
+{
+    if (g_fileCalls.empty() || g_fileCalls.back() != "write")
+        g_fileCalls.push_back("write");
+    return ::write(fd, data, size);
+}
+
+int recordFsync(int fd)
+{
+    struct stat st
+    {
+    };
+    ::fstat(fd, &st);
+    g_fileCalls.push_back(S_ISDIR(st.st_mode) ? "fsync folder" : "fsync file");
+    return ::fsync(fd);
+}
+
+int recordRename(const char* from, const char* to)
+{
+    g_fileCalls.push_back("rename");
+    return std::rename(from, to);
+}
+
+} // namespace
+
+// A write that reported success survives a power cut: its data is on disk before it takes
+// the file's name, and the new name is on disk before the write returns.
+TEST(IniFile, ReportedWriteIsOnDiskBeforeTheRenameAndTheRenameAfter)
+{
+    TempFolder dir;
+    const auto path = dir.file("Set.ini");
+    ASSERT_TRUE(Ini::WriteString(path, "Set", "bBriefShow", "1"));
+    g_fileCalls.clear();
+    const FileCalls system = SetFileCalls({recordWrite, recordFsync, recordRename});
+    const bool written = Ini::WriteString(path, "Version", "num", "2.11");
+    SetFileCalls(system);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(g_fileCalls,
+              (std::vector<std::string>{"write", "fsync file", "rename", "fsync folder"}));
+    EXPECT_EQ(Ini::ReadString(path, "Version", "num", ""), "2.11");
+}
+
 TEST(IniFile, WriteRemovesOnlyItsOwnStaleTemporaries)
 {
     TempFolder dir;
@@ -290,6 +365,34 @@ TEST(IniFile, WriteRemovesOnlyItsOwnStaleTemporaries)
         EXPECT_TRUE(std::filesystem::exists(dir.file(kept))) << kept;
 }
 
+TEST(IniFile, WriteLeavesOnlyTheOwnersPermissions)
+{
+    // The password is stored in Set.ini: a file laid out or chmodded readable by others is
+    // tightened by the next write, and no write loosens a mode.
+    TempFolder dir;
+    const auto path = dir.file("Set.ini");
+    const struct
+    {
+        mode_t before;
+        mode_t after;
+    } cases[] = {{0644, 0600}, {0640, 0600}, {0666, 0600}, {0600, 0600}, {0700, 0700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        ASSERT_TRUE(Ini::WriteString(path, "user", "n", "demo"));
+        ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+        ASSERT_TRUE(Ini::WriteBytes(path, "user", "p", "\x92\x9A\x8D"));
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after);
+        ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+        ASSERT_TRUE(Ini::WriteString(path, "user", "auto", "1"));
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after);
+    }
+}
+
 TEST(IniFile, ReadOnlyFileRefusesTheWriteAndKeepsItsMode)
 {
     TempFolder dir;
@@ -298,11 +401,6 @@ TEST(IniFile, ReadOnlyFileRefusesTheWriteAndKeepsItsMode)
     struct stat st
     {
     };
-    // A rewrite keeps the mode the user gave the file.
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_TRUE(Ini::WriteString(path, "Set", "bBriefShow", "0"));
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     const std::string before = slurp(path);

@@ -215,6 +215,25 @@ TEST_F(ApiContractTest, WatchListRoundTripKeepsOrder)
     EXPECT_EQ(watchList(key), "");
 }
 
+// Three hundred entries are the most a watch list holds: exactly that many are stored, one
+// more changes nothing.
+TEST_F(ApiContractTest, WatchListTakesAtMostThreeHundredEntries)
+{
+    const std::string key = loginKey("guest");
+    const std::string q = "?accesskey=" + key + "&type=1&data=";
+    std::string codes;
+    std::string stored;
+    for (int i = 0; i < 300; ++i) {
+        const std::string code = std::to_string(600000 + i);
+        codes += (i ? "," : "") + code;
+        stored += (i ? "|" : "") + code;
+    }
+    EXPECT_EQ(GetJson(*m_client, "/api/action/write" + q + codes)["code"], 200);
+    EXPECT_EQ(watchList(key), stored);
+    EXPECT_NE(GetJson(*m_client, "/api/action/write" + q + "000001," + codes)["code"], 200);
+    EXPECT_EQ(watchList(key), stored);
+}
+
 TEST_F(ApiContractTest, MalformedWatchListWritesChangeNothing)
 {
     const std::string key = loginKey("guest");

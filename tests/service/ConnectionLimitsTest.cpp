@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -47,6 +49,37 @@ std::string Flood(int port, const std::string& head, const std::string& piece, s
     }
     ::close(fd);
     return reply;
+}
+
+// Reads one reply of a keep-alive connection (its head, in lower case, into `head`); bytes
+// read beyond it stay in `rest`. False when the connection ends or stays silent first.
+bool ReadReply(int fd, std::string& rest, std::string& head)
+{
+    auto fill = [&] {
+        pollfd pfd{fd, POLLIN, 0};
+        char buf[4096];
+        const ssize_t n = ::poll(&pfd, 1, 10000) > 0 ? ::recv(fd, buf, sizeof buf, 0) : -1;
+        if (n > 0)
+            rest.append(buf, static_cast<std::size_t>(n));
+        return n > 0;
+    };
+    std::size_t end;
+    while ((end = rest.find("\r\n\r\n")) == std::string::npos)
+        if (!fill())
+            return false;
+    head = rest.substr(0, end + 2);
+    std::string lower = head;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto at = lower.find("\r\ncontent-length:");
+    const std::size_t length =
+        at == std::string::npos ? 0 : std::strtoul(head.c_str() + at + 17, nullptr, 10);
+    while (rest.size() < end + 4 + length)
+        if (!fill())
+            return false;
+    rest.erase(0, end + 4 + length);
+    head = lower;
+    return true;
 }
 
 // A client whose answer must come while the others hold their connections.
@@ -121,6 +154,28 @@ TEST_F(ConnectionLimitsTest, SlowClientsAreCutOffStarveNoOneAndDoNotDelayStoppin
         t.join();
 }
 
+// One connection serves a hundred requests: the hundredth answer says that it closes, and it
+// does; none before it does.
+TEST_F(ConnectionLimitsTest, AConnectionEndsAfterItsHundredthRequest)
+{
+    const int fd = ConnectTo(m_service.port());
+    ASSERT_GE(fd, 0);
+    const std::string request = "GET /soft/lastversion.txt HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::string rest;
+    std::string head;
+    int answered = 0;
+    while (answered < 101 &&
+           ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(request.size()) &&
+           ReadReply(fd, rest, head)) {
+        ++answered;
+        EXPECT_EQ(head.rfind("http/1.1 200", 0), 0u) << answered;
+        EXPECT_EQ(head.find("connection: close") != std::string::npos, answered == 100) << answered;
+    }
+    ::close(fd);
+    EXPECT_EQ(answered, 100);
+}
+
 TEST_F(ConnectionLimitsTest, HeadsAndBodiesOverTheirBoundsAreRefused)
 {
     const int port = m_service.port();
@@ -160,6 +215,12 @@ TEST_F(ConnectionLimitsTest, HeadsAndBodiesOverTheirBoundsAreRefused)
     } cases[] = {
         // The library would unpack it without a bound.
         {"POST /admin/quotes HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Encoding: gzip\r\n"
+         "Content-Length: 4\r\n\r\nabcd",
+         "HTTP/1.1 415"},
+        {"POST /admin/quotes HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+         "Content-Encoding: deflate\r\nContent-Length: 4\r\n\r\nabcd",
+         "HTTP/1.1 415"},
+        {"POST /admin/quotes HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Encoding: br\r\n"
          "Content-Length: 4\r\n\r\nabcd",
          "HTTP/1.1 415"},
         {"POST /admin/quotes HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: "

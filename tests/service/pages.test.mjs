@@ -56,7 +56,7 @@ function recordingExternal() {
   const names = ['CB_IsOurCustomBrowser', 'CB_RefreshSelfStockInfo', 'CB_ShowWarningSetDlg',
     'CB_DeleteSelfStock', 'CB_AddStarToSelfStock', 'CB_BtnRefreshSelfStock', 'CB_BtnReturnDiagnDlg',
     'CB_StarTopRefresh', 'CB_OpenAllIndexInIE', 'CB_OpenAllStocksInIE', 'CB_OpenAllBuySellInIE',
-    'CB_OpenMyHome', 'CB_OpenPayUrl', 'CB_DiagnStock'];
+    'CB_OpenMyHome', 'CB_OpenPayUrl', 'CB_DiagnStock', 'CB_MarketState'];
   const ext = { calls };
   for (const n of names) {
     ext[n] = (...args) => { calls.push([n, ...args]); return true; };
@@ -65,7 +65,9 @@ function recordingExternal() {
 }
 
 // Loads a page as the panel does and runs its scripts in a fresh context.
-async function loadPage(name, external, search = '') {
+// `quotes`, when given, stands in for the page server's /soft/quotes: it returns the reply
+// object, or throws for an unreachable server.
+async function loadPage(name, external, search = '', quotes = null) {
   const html = await (await fetch(`${base}/soft/2.10/htmls/${name}.php`)).text();
   const document = new FakeDocument();
   const ctx = {
@@ -74,7 +76,15 @@ async function loadPage(name, external, search = '') {
     location: { search },
     console,
     setInterval: () => 0,
-    fetch: (url, opts) => fetch(new URL(url, base), opts),
+    fetch: (url, opts) => {
+      if (quotes && String(url).startsWith('/soft/quotes?')) {
+        return Promise.resolve().then(() => {
+          const reply = quotes(String(url));
+          return { ok: true, json: () => Promise.resolve(reply) };
+        });
+      }
+      return fetch(new URL(url, base), opts);
+    },
     Promise,
   };
   ctx.window = ctx;
@@ -213,4 +223,94 @@ test('the diagnosis page draws the day so far and sums it up', async () => {
   assert.equal(await ctx.stockreload('abc'), false);
   assert.equal(await ctx.stockreload('999999'), false);
   assert.equal(document.getElementById('summary').textContent, '没有找到这只股票');
+});
+
+test('the header tells the market state, and only live news reaches the client', async () => {
+  const lines = (ext) => ext.calls.filter((c) => c[0] === 'CB_RefreshSelfStockInfo').map((c) => c[1]);
+  const cases = [
+    ['2026-12-10%2010:30:00', '交易中 10:30:00', 2, 'open'],
+    ['2026-12-10%2009:20:00', '集合竞价 15:00:00', 0, 'auction'],
+    ['2026-12-10%2012:00:00', '午间休市 11:30:00', 0, 'break'],
+    ['2026-12-10%2016:00:00', '已收盘 15:00:00', 0, 'closed'],
+    ['2026-12-12%2010:30:00', '休市 12-11', 0, 'closed'],
+  ];
+  try {
+    for (const [clock, words, sent, market] of cases) {
+      await post('/admin/clock?time=' + clock);
+      const ext = recordingExternal();
+      const { ctx, document } = await loadPage('stockmy', ext);
+      await ctx.stockreload('600000|000001');
+      assert.equal(await ctx.sendrefreshrequest(), sent, clock);
+      assert.equal(lines(ext).length, sent, clock);
+      assert.equal(document.getElementById('clock').textContent, words, clock);
+      assert.deepEqual(ext.calls.filter((c) => c[0] === 'CB_MarketState'), [['CB_MarketState', market]]);
+    }
+
+    // A repeated quote is not sent again; a changed one is.
+    await post('/admin/clock?time=2026-12-10%2010:30:00');
+    const ext = recordingExternal();
+    const { ctx } = await loadPage('stockmy', ext);
+    await ctx.stockreload('600000|000001');
+    assert.equal(await ctx.sendrefreshrequest(), 2);
+    assert.equal(await ctx.sendrefreshrequest(), 0, 'the same quotes again');
+    await post('/admin/quotes?code=600000&price=10.6');
+    assert.equal(await ctx.sendrefreshrequest(), 1);
+    assert.match(lines(ext)[2], /^600000\|浦发银行\|10\.60\|/);
+  } finally {
+    await post('/admin/quotes', { quotes: [{ code: '600000', price: 10.5, change: 2.5, volumeratio: 1.2, turnover: 0.8 }] });
+    await post('/admin/clock?time=2026-12-10%2010:30:00');
+  }
+});
+
+test('stale, halted and failing quotes are shown grey or marked, and never sent', async () => {
+  const quote = (code, name, time, state, price, change) => ({
+    code, name, price, change, volumeratio: '1.00', turnover: '0.50', time, state,
+  });
+  let reply = {
+    code: 200, time: '2026-12-10 10:31:30', source: 'tencent', market: 'open', unknown: [], pending: [],
+    quotes: [
+      quote('600000', '浦发银行', '2026-12-10 10:31:28', 'open', '10.50', '1.16'),
+      quote('000001', '平安银行', '2026-12-10 10:30:10', 'stale', '11.02', '-1.25'),
+      quote('300750', '宁德时代', '2026-12-10 10:31:28', 'halted', '180.00', '0.00'),
+    ],
+  };
+  let down = false;
+  const ext = recordingExternal();
+  const { ctx, document } = await loadPage('stockmy', ext, '', () => {
+    if (down) throw new Error('unreachable');
+    return reply;
+  });
+  const cls = (id) => document.getElementById(id).className;
+  const text = (id) => document.getElementById(id).textContent;
+  await ctx.stockreload('600000|000001|300750');
+  assert.equal(await ctx.sendrefreshrequest(), 1);
+  assert.deepEqual(ext.calls, [['CB_MarketState', 'open'],
+    ['CB_RefreshSelfStockInfo', '600000|浦发银行|10.50|1.16|1.00|0.50']]);
+  assert.equal(text('clock'), '行情延迟 10:31:28');
+  assert.match(cls('pr000001'), /\bstale\b/);
+  assert.match(cls('pr600000'), /\bup\b/);
+  assert.equal(text('ch300750'), '停牌');
+  assert.equal(text('pr300750'), '180.00');
+
+  // The page server's source fails: every price turns grey, the header says since when.
+  reply = { ...reply, failing_since: '2026-12-10 10:31:40' };
+  assert.equal(await ctx.sendrefreshrequest(), 0, 'nothing new');
+  assert.equal(text('clock'), '网络异常 10:31:40起');
+  assert.match(cls('pr600000'), /\bstale\b/);
+
+  // The page server itself is out of reach.
+  reply = { ...reply, failing_since: undefined };
+  await ctx.sendrefreshrequest();
+  down = true;
+  assert.equal(await ctx.sendrefreshrequest(), 0);
+  assert.equal(text('clock'), '网络异常 10:31:30起');
+  assert.match(cls('pr600000'), /\bstale\b/);
+  assert.match(cls('ch600000'), /\bstale\b/);
+
+  // Back, with a newer quote: sent, coloured again.
+  down = false;
+  reply = { ...reply, quotes: [quote('600000', '浦发银行', '2026-12-10 10:31:45', 'open', '10.52', '1.35')] };
+  assert.equal(await ctx.sendrefreshrequest(), 1);
+  assert.match(cls('pr600000'), /\bup\b/);
+  assert.equal(text('clock'), '交易中 10:31:45');
 });

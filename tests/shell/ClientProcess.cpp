@@ -9,13 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-ClientFolder::ClientFolder(const std::string& setIni)
+ClientFolder::ClientFolder(const std::string& setIni, const std::string& name) : m_name(name)
 {
     namespace fs = std::filesystem;
     fs::create_directories(m_dir.file("Set"));
     std::ofstream(m_dir.file("Set/Set.ini"), std::ios::binary) << setIni;
-    fs::copy_file(MERIDEX_CLIENT_BIN, m_dir.file("MERIDEX"));
-    fs::permissions(m_dir.file("MERIDEX"), fs::perms::owner_all);
+    fs::copy_file(MERIDEX_CLIENT_BIN, m_dir.file(m_name));
+    fs::permissions(m_dir.file(m_name), fs::perms::owner_all);
+    // The client's runtime folder (its toggle socket) is the folder's own, so a client of
+    // this user that runs beside the test keeps its socket.
+    fs::create_directory(m_dir.file("run"));
+    fs::permissions(m_dir.file("run"), fs::perms::owner_all);
 }
 
 std::string ClientFolder::read(const std::string& section, const std::string& key) const
@@ -25,8 +29,9 @@ std::string ClientFolder::read(const std::string& section, const std::string& ke
 
 ClientProcess::ClientProcess(const ClientFolder& folder)
 {
-    const std::string exe = folder.dir().file("MERIDEX");
+    const std::string exe = folder.dir().file(folder.name());
     const std::string log = folder.dir().file("client.log");
+    const std::string runtime = folder.dir().file("run");
     m_pid = ::fork();
     if (m_pid == 0) {
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -37,6 +42,7 @@ ClientProcess::ClientProcess(const ClientFolder& folder)
         // Without a display the windowless start-up still runs.
         if (!std::getenv("DISPLAY"))
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/UniqueName.h"
 
 #include <chrono>
 #include <string>
@@ -8,18 +9,24 @@
 #include <unistd.h>
 
 // A program folder of its own with a copy of the client, and the client started from it as a
-// child process. The copy makes the folder the client's program folder.
+// child process. The copy makes the folder the client's program folder; its name, unique unless
+// given, keeps the client apart from any other client of this user (the user's own, another
+// test's), as the single-instance rule goes by the executable's name.
 class ClientFolder
 {
 public:
     // `setIni` becomes Set/Set.ini.
-    explicit ClientFolder(const std::string& setIni);
+    explicit ClientFolder(const std::string& setIni,
+                          const std::string& name = UniqueProgramName("MERIDEX"));
     const TempFolder& dir() const { return m_dir; }
+    // The client's executable name, which is also its application name.
+    const std::string& name() const { return m_name; }
     std::string setIni() const { return m_dir.file("Set/Set.ini"); }
     std::string read(const std::string& section, const std::string& key) const;
 
 private:
     TempFolder m_dir;
+    std::string m_name;
 };
 
 class ClientProcess

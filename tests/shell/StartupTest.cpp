@@ -1,5 +1,6 @@
 #include "ClientProcess.h"
 
+#include "tests/support/OwnDisplay.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -44,20 +46,38 @@ bool haveDisplayTools()
     return std::getenv("DISPLAY") && run("command -v xdotool").find("xdotool") != std::string::npos;
 }
 
-// Answers the visible box titled MERIDEX with a key (Return: OK, Escape: Cancel).
-bool answerBox(const char* key)
+// The ids of the visible windows titled `title`, each between line ends.
+std::string visibleWindows(const std::string& title)
+{
+    return "\n" + run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+}
+
+// Answers the client's visible box with a key (Return: OK, Escape: Cancel) and waits until
+// that box is gone. The box is captioned with the client's name; a key that came before the
+// box could take it is sent again.
+bool answerBox(const ClientFolder& folder, const char* key)
 {
     std::string id;
     if (!WaitFor(
             [&] {
-                id = run("xdotool search --onlyvisible --name '^MERIDEX$' 2>/dev/null | head -n1");
+                id = visibleWindows(folder.name()).substr(1);
+                id = id.substr(0, id.find('\n'));
                 return !id.empty();
             },
             20s))
         return false;
-    id.erase(id.find_last_not_of("\n") + 1);
-    run("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool key --clearmodifiers " + key);
-    return true;
+    auto gone = [&] {
+        return visibleWindows(folder.name()).find("\n" + id + "\n") == std::string::npos;
+    };
+    return WaitFor(
+        [&] {
+            if (gone())
+                return true;
+            run("timeout 10 xdotool windowfocus --sync " + id +
+                " 2>/dev/null; timeout 10 xdotool key --clearmodifiers " + key);
+            return WaitFor(gone, 5s);
+        },
+        30s);
 }
 
 } // namespace
@@ -70,7 +90,7 @@ TEST(StartupTest, SoftnameAndDefaultBaseUrlsAreWrittenFirst)
     // An empty `page` rewrites both base URLs, a custom `home` included.
     EXPECT_TRUE(WaitFor(
         [&] {
-            return folder.read("Version", "Softname") == "MERIDEX" &&
+            return folder.read("Version", "Softname") == folder.name() &&
                    folder.read("url", "page") == "http://127.0.0.1:8600" &&
                    folder.read("url", "home") == "http://127.0.0.1:8600";
         },
@@ -82,12 +102,13 @@ TEST(StartupTest, ASecondClientEndsSilentlyAndTheFirstRunsOn)
 {
     ClientFolder folder(settingsFor(closedBase()));
     ClientProcess first(folder);
-    ASSERT_TRUE(WaitFor([&] { return folder.read("Version", "Softname") == "MERIDEX"; }, 20s));
-    ClientFolder otherFolder(settingsFor(closedBase(), "[x]\ny=1\n"));
+    ASSERT_TRUE(WaitFor([&] { return folder.read("Version", "Softname") == folder.name(); }, 20s));
+    // The same program in another folder.
+    ClientFolder otherFolder(settingsFor(closedBase(), "[x]\ny=1\n"), folder.name());
     ClientProcess second(otherFolder);
     EXPECT_EQ(second.waitForExit(30s), 0);
     // The second one still rewrote its Softname before giving way.
-    EXPECT_EQ(otherFolder.read("Version", "Softname"), "MERIDEX");
+    EXPECT_EQ(otherFolder.read("Version", "Softname"), folder.name());
     EXPECT_TRUE(first.running());
     first.signal(SIGTERM);
     EXPECT_EQ(first.waitForExit(10s), 0);
@@ -96,7 +117,7 @@ TEST(StartupTest, ASecondClientEndsSilentlyAndTheFirstRunsOn)
 TEST(StartupTest, OfTwoStartedTogetherExactlyOneRuns)
 {
     ClientFolder folderA(settingsFor(closedBase()));
-    ClientFolder folderB(settingsFor(closedBase()));
+    ClientFolder folderB(settingsFor(closedBase()), folderA.name());
     ClientProcess a(folderA);
     ClientProcess b(folderB);
     ASSERT_TRUE(WaitFor([&] { return !a.running() || !b.running(); }, 30s));
@@ -108,7 +129,7 @@ TEST(StartupTest, OfTwoStartedTogetherExactlyOneRuns)
     EXPECT_TRUE(survivor.running());
     // Softname comes after the signal handler: from then on SIGTERM runs the exit.
     ASSERT_TRUE(
-        WaitFor([&] { return survivorFolder.read("Version", "Softname") == "MERIDEX"; }, 20s));
+        WaitFor([&] { return survivorFolder.read("Version", "Softname") == folderA.name(); }, 20s));
     survivor.signal(SIGTERM);
     EXPECT_EQ(survivor.waitForExit(10s), 0);
 }
@@ -138,14 +159,19 @@ TEST(StartupTest, SigtermDuringAStalledDownloadEndsPromptlyAndSendsTheUsageLog)
     EXPECT_FALSE(std::filesystem::exists(folder.dir().file("meridex1.db")));
 }
 
+// The boxes are answered with keys on a display of the test's own: on a shared one a key
+// can reach another test's window that took the focus in between.
 struct UpdatePromptTest : ::testing::Test
 {
     void SetUp() override
     {
         if (!haveDisplayTools())
             GTEST_SKIP() << "needs a display and xdotool";
+        display = std::make_unique<OwnDisplay>();
+        ASSERT_EQ(display->error(), "");
         ASSERT_TRUE(service.running());
     }
+    std::unique_ptr<OwnDisplay> display;
     ServiceProcess service{{"--latest-version", "2.11"}};
 };
 
@@ -153,7 +179,7 @@ TEST_F(UpdatePromptTest, CancelEndsTheClientWithoutUpdating)
 {
     ClientFolder folder(settingsFor(service.base()));
     ClientProcess client(folder);
-    ASSERT_TRUE(answerBox("Escape"));
+    ASSERT_TRUE(answerBox(folder, "Escape"));
     EXPECT_EQ(client.waitForExit(20s), 0);
 }
 
@@ -167,7 +193,7 @@ TEST_F(UpdatePromptTest, OkStartsTheUpdaterAndEnds)
     }
     ::chmod(folder.dir().file("Update").c_str(), 0755);
     ClientProcess client(folder);
-    ASSERT_TRUE(answerBox("Return"));
+    ASSERT_TRUE(answerBox(folder, "Return"));
     EXPECT_EQ(client.waitForExit(20s), 0);
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(marker); }, 20s));
     std::ifstream in(marker);
@@ -180,8 +206,8 @@ TEST_F(UpdatePromptTest, OkWithoutTheUpdaterSaysTheInstallationIsDamaged)
 {
     ClientFolder folder(settingsFor(service.base()));
     ClientProcess client(folder);
-    ASSERT_TRUE(answerBox("Return"));
+    ASSERT_TRUE(answerBox(folder, "Return"));
     // The second box: the updater cannot be started.
-    ASSERT_TRUE(answerBox("Return"));
+    ASSERT_TRUE(answerBox(folder, "Return"));
     EXPECT_EQ(client.waitForExit(20s), 0);
 }

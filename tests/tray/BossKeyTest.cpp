@@ -186,15 +186,19 @@ TEST_F(BossKeyTest, ToggleRequestFromASecondStart)
     Drain();
     EXPECT_EQ(Visible(), kBossShown);
 
-    // Anything but the one request is dropped.
-    QLocalSocket junk;
-    junk.connectToServer(CToggleChannel::SocketPath());
-    ASSERT_TRUE(junk.waitForConnected(5000));
-    junk.write("toggle now\n");
-    junk.flush();
-    EXPECT_TRUE(WaitFor([&] { return junk.state() == QLocalSocket::UnconnectedState; }));
-    Drain();
-    EXPECT_EQ(Visible(), kBossShown);
+    // Anything but the one request is dropped unanswered, also the request with more after it.
+    for (const char* sent : {"toggle now\n", "toggle\nx", "toggle\ntoggle\n"}) {
+        SCOPED_TRACE(sent);
+        QLocalSocket junk;
+        junk.connectToServer(CToggleChannel::SocketPath());
+        ASSERT_TRUE(junk.waitForConnected(5000));
+        junk.write(sent);
+        junk.flush();
+        EXPECT_TRUE(WaitFor([&] { return junk.state() == QLocalSocket::UnconnectedState; }));
+        EXPECT_EQ(junk.readAll(), QByteArray());
+        Drain();
+        EXPECT_EQ(Visible(), kBossShown);
+    }
     qunsetenv("XDG_RUNTIME_DIR");
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include "TrayFixture.h"
 
+#include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
 
 #include "client/shell/Trayicon.h"
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -155,6 +157,30 @@ TEST_F(SetDlgTest, CancelKeepsTheChangeForTheNextOkWhichWritesAndReloads)
     Drain();
     EXPECT_EQ(tray->TipText().toStdString(),
               "鹭眸\n老板键：开启  \n预警提示音：关闭  \n消息提示：弹窗  ");
+}
+
+TEST_F(SetDlgTest, OkThatCannotWriteSaysSoAndStaysOpen)
+{
+    std::vector<QString> boxes;
+    SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return kBoxOk;
+    });
+    Start();
+    client->frame->OnCommand(Command::ShowSettings, {});
+    dialog->CheckBox(CSetDlg::IDC_SOUND)->click();
+    ASSERT_EQ(::chmod(program.setIni.c_str(), 0444), 0);
+    dialog->Button(CSetDlg::IDC_OK)->click();
+    SetMessageBoxAnswerer({});
+    ::chmod(program.setIni.c_str(), 0600);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], QStringLiteral("设置保存失败，请检查Set.ini是否可写！"));
+    EXPECT_TRUE(dialog->isVisible());
+
+    dialog->Button(CSetDlg::IDC_OK)->click();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(Read("WarnSet", "bSoundCheck"), "1");
 }
 
 TEST_F(SetDlgTest, EnterIsOkEscapeAndCloseOnlyHide)

@@ -3,7 +3,9 @@
 #include "UpdateFixture.h"
 
 #include "platform/process/ProcessList.h"
+#include "tests/support/OwnDisplay.h"
 #include "tests/support/ServiceProcess.h"
+#include "tests/support/UniqueName.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +79,10 @@ TEST(UpdateEndToEndTest, UpdatesARunningClientFromTheLocalService)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    // The box is answered with a key on a display of the test's own: on a shared one another
+    // test's box of the same caption could take it.
+    OwnDisplay display;
+    ASSERT_EQ(display.error(), "");
     ServiceProcess service({"--latest-version", "2.11"});
     ASSERT_TRUE(service.running());
 
@@ -84,15 +90,17 @@ TEST(UpdateEndToEndTest, UpdatesARunningClientFromTheLocalService)
     TempFolder folder;
     const std::string app = folder.path() + "/";
     fs::copy_file(MERIDEX_UPDATE_BIN, app + "Update");
-    fs::copy_file(MERIDEX_STANDIN_BIN, app + "MeridexStandIn");
+    // The stand-in's name is its own: the updater ends whatever of this user runs under it.
+    const std::string standIn = UniqueProgramName("MeridexStandIn");
+    fs::copy_file(MERIDEX_STANDIN_BIN, app + standIn);
     std::error_code ec;
     fs::copy(std::string(MERIDEX_SOURCE_DIR_TEXT) + "/skin", app + "skin",
              fs::copy_options::recursive, ec);
     fs::create_directory(app + "Set");
     const std::string setIni = app + "Set/Set.ini";
     Ini::WriteString(setIni, "Version", "num", "2.10");
-    Ini::WriteString(setIni, "Version", "name", "MeridexStandIn");
-    Ini::WriteString(setIni, "Version", "Softname", "MeridexStandIn");
+    Ini::WriteString(setIni, "Version", "name", standIn);
+    Ini::WriteString(setIni, "Version", "Softname", standIn);
     Ini::WriteString(setIni, "url", "page", service.base());
     // A signed installation, as the build makes one: the service's public key beside Update.
     ASSERT_EQ(WaitForExit(Spawn({MERIDEX_SERVICE_BIN, "--data", service.folder().file("data"),
@@ -100,11 +108,11 @@ TEST(UpdateEndToEndTest, UpdatesARunningClientFromTheLocalService)
                           30),
               0);
 
-    pid_t client = Spawn({app + "MeridexStandIn"});
+    pid_t client = Spawn({app + standIn});
     ASSERT_EQ(WaitForFile(app + "standin.log"), "started:");
     pid_t updater = Spawn({app + "Update"});
 
-    // "MeridexStandIn已在运行！..." is answered OK: the running client is ended.
+    // "<stand-in>已在运行！..." is answered OK: the running client is ended.
     EXPECT_TRUE(AnswerUpdateBox());
     EXPECT_EQ(WaitForExit(client, 30), 0);
     EXPECT_EQ(WaitForExit(updater, 60), 0);
@@ -118,7 +126,7 @@ TEST(UpdateEndToEndTest, UpdatesARunningClientFromTheLocalService)
         ::usleep(50 * 1000);
     EXPECT_EQ(ReadFile(app + "standin.log"), "started:\nstopped\nstarted:RunAsAdmin\n");
 
-    pid_t restarted = FindUserProcess("MeridexStandIn");
+    pid_t restarted = FindUserProcess(standIn);
     EXPECT_GT(restarted, 0);
     if (restarted > 0)
         EndProcess(restarted);

@@ -5,6 +5,7 @@
 #include "platform/disk/DiskSpace.h"
 #include "platform/process/ProcessList.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UniqueName.h"
 #include "updater/UpdatePort.h"
 
 #include <chrono>

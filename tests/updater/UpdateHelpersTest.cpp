@@ -2,10 +2,13 @@
 
 #include "platform/process/ProcessList.h"
 #include "platform/process/ProgramStarter.h"
+#include "tests/support/UniqueName.h"
 #include "updater/UpdateHelpers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cctype>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,10 +73,15 @@ TEST(FolderTest, DeleteFolderTreeRemovesEverythingButFollowsNoLinks)
 TEST(ProcessTest, FindProcessIdMatchesTheExecutableNameWithoutCase)
 {
     TempFolder folder;
-    pid_t child = StartNamedChild(folder.file("MeridexStandIn"));
+    const std::string name = UniqueProgramName("MeridexStandIn");
+    pid_t child = StartNamedChild(folder.file(name));
     ASSERT_GT(child, 0);
-    EXPECT_EQ(FindProcessId("meridexSTANDIN"), child);
-    EXPECT_EQ(FindProcessId("MeridexStandI"), -1);
+    std::string otherCase = name;
+    for (char& c : otherCase)
+        c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c)
+                                                                          : std::toupper(c));
+    EXPECT_EQ(FindProcessId(otherCase), child);
+    EXPECT_EQ(FindProcessId(name.substr(0, name.size() - 1)), -1);
     EXPECT_EQ(FindProcessId("no-such-program-here"), -1);
     ::kill(child, SIGKILL);
     // Ended but not yet collected: a client that has just closed is not asked about.

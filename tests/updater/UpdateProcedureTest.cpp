@@ -659,22 +659,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UpdateProcedureTest, RunningClientIsEndedOnOkAndKeptOnCancel)
 {
-    // A child of this test that runs under the client's executable name.
-    setIni("Version", "name", "standinclient");
+    // A child of this test that runs under the client's executable name, which no other
+    // process of this user has.
+    const std::string name = UniqueProgramName("standinclient");
+    setIni("Version", "name", name);
     serveList("[info]\r\nsize=10\r\nway=1\r\n");
     server.start();
 
     for (auto answer : {UpdatePort::Answer::Cancel, UpdatePort::Answer::Ok}) {
-        pid_t child = StartNamedChild(app + "StandInClient");
+        pid_t child = StartNamedChild(app + name);
         ASSERT_GT(child, 0);
         FakePort answering;
         answering.answers.push_back(answer);
         UpdateProcedure procedure(app, answering, disk);
         EXPECT_EQ(procedure.FetchUpdateList(), 1);
         ASSERT_EQ(answering.boxes.size(), 1u);
-        EXPECT_EQ(
-            answering.boxes[0].text,
-            "standinclient已在运行！\n请先关闭程序才能进行更新！\n如果选择确定将强行关闭程序！");
+        EXPECT_EQ(answering.boxes[0].text,
+                  name + "已在运行！\n请先关闭程序才能进行更新！\n如果选择确定将强行关闭程序！");
         EXPECT_EQ(answering.boxes[0].kind, UpdatePort::BoxKind::Question);
         // The update goes on either way.
         EXPECT_THAT(answering.lastLog(), HasSubstr("获取更新文件列表成功！"));

@@ -3,14 +3,16 @@
 #include "client/api/ServerCheck.h"
 #include "client/app/FrameEvent.h"
 
-TestFrame::TestFrame(const std::string& folder, ITicker* ticker) : m_folder(folder)
+TestFrame::TestFrame(const std::string& folder, ITicker* ticker, IMessageBoxes* messages)
+    : m_folder(folder)
 {
     m_paths.setIni = folder + "/Set/Set.ini";
     m_paths.warnSetIni = folder + "/Set/WarnSet.ini";
     m_paths.selfStockIni = folder + "/Set/SelfStock.ini";
     m_model = std::make_unique<MainFrameModel>(
-        m_paths, MainFramePorts{m_silent, page, ticker ? *ticker : m_silent, m_silent, m_silent,
-                                m_silent, m_silent, m_silent});
+        m_paths,
+        MainFramePorts{m_silent, page, ticker ? *ticker : m_silent, messages ? *messages : m_silent,
+                       m_silent, m_silent, m_silent, m_silent});
     m_model->LoadSelfStocks();
 }
 

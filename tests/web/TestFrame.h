@@ -33,8 +33,10 @@ struct ForwardingPage : IWatchListPage
 class TestFrame : public QObject, public IMainFrameAccess
 {
 public:
-    // `ticker`: where the model's ticker calls go (none: dropped).
-    explicit TestFrame(const std::string& folder, ITicker* ticker = nullptr);
+    // `ticker`, `messages`: where the model's ticker calls and message boxes go (none:
+    // dropped).
+    explicit TestFrame(const std::string& folder, ITicker* ticker = nullptr,
+                       IMessageBoxes* messages = nullptr);
     ~TestFrame() override;
 
     QObject* FrameObject() override { return this; }

@@ -66,7 +66,9 @@ void WebTest::SetUp()
     app();
     ClearLogin();
     SetMessageBoxAnswerer([](const MessageBoxRequest&) { return kBoxOk; });
-    m_service = std::make_unique<ServiceProcess>();
+    // A trading instant, running on: the watch-list page sends only live quotes.
+    m_service =
+        std::make_unique<ServiceProcess>(std::vector<std::string>{"--clock", "2026-12-10 10:30"});
     ASSERT_TRUE(m_service->running());
     std::filesystem::create_directories(m_folder.file("Set"));
     std::filesystem::create_directory_symlink(std::string(MERIDEX_SOURCE_DIR_TEXT) + "/skin",

@@ -13,11 +13,16 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 
 #include <csignal>
+#include <map>
 
 namespace {
 
@@ -94,10 +99,20 @@ TEST_F(WebTest, NoContextMenuNoNewWindowsAndScriptBoxesAreTheClientsBox)
     CSelfStocksDlg& self = m_brief->SelfStocks();
     QWidget* proxy = self.Browser().focusProxy();
     ASSERT_NE(proxy, nullptr);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(50, 50),
-                           proxy->mapToGlobal(QPoint(50, 50)));
+    // A right click: the page sees its contextmenu event before the browser would ask for a
+    // menu, and a page call made after that comes back after such a request.
+    Js(self, QStringLiteral("window.menus = 0;"
+                            "document.addEventListener('contextmenu', function () { ++menus; });"));
+    const QPoint at(50, 50);
+    QMouseEvent press(QEvent::MouseButtonPress, at, proxy->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(proxy, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, proxy->mapToGlobal(at), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(proxy, &release);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, proxy->mapToGlobal(at));
     QCoreApplication::sendEvent(proxy, &menu);
-    WaitFor([] { return false; }, 300);
+    ASSERT_TRUE(WaitFor([&] { return Js(self, QStringLiteral("menus")).toInt() > 0; }));
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QMenu*>(w) && w->isVisible());
 
@@ -119,11 +134,19 @@ TEST_F(WebTest, NoContextMenuNoNewWindowsAndScriptBoxesAreTheClientsBox)
         EXPECT_EQ(box.icon, MessageBoxRequest::Icon::Error);
         EXPECT_EQ(box.buttons, MessageBoxRequest::Buttons::Ok);
     }
-    // A link with target=_blank opens nothing either; print does nothing.
+    // A link with target=_blank opens nothing either; print does nothing. Both requests
+    // reach the page's host first, so once they are seen, whatever they would open is open.
+    int newWindows = 0;
+    int prints = 0;
+    QObject::connect(&self.Page(), &QWebEnginePage::newWindowRequested, &self,
+                     [&](QWebEngineNewWindowRequest&) { ++newWindows; });
+    QObject::connect(&self.Page(), &QWebEnginePage::printRequested, &self, [&] { ++prints; });
     Js(self,
        QStringLiteral("var a = document.createElement('a'); a.href = '/'; a.target = '_blank';"
                       "document.body.appendChild(a); a.click(); window.print();"));
-    WaitFor([] { return false; }, 300);
+    ASSERT_TRUE(WaitFor([&] { return newWindows == 1 && prints == 1; }));
+    EXPECT_EQ(Js(self, QStringLiteral("location.pathname")).toString(),
+              QStringLiteral("/soft/2.10/htmls/stockmy.php"));
     EXPECT_EQ(self.Page().url().path(), QStringLiteral("/soft/2.10/htmls/stockmy.php"));
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_TRUE(!w->isVisible() || w == m_brief.get()) << w->metaObject()->className();
@@ -142,13 +165,28 @@ TEST_F(WebTest, PageOfAnotherOriginGetsNoBridge)
     EXPECT_EQ(
         Js(star, QStringLiteral("typeof (window.external || {}).CB_IsOurCustomBrowser")).toString(),
         QLatin1String("undefined"));
-    // The page's own web channel access is ignored as well, and the access key is not given.
+    // The access key is not given: the scripts that carry it are not run there. A script the
+    // panel runs comes before the page call that reads the key.
     Js(star, QStringLiteral("login.key = 'none'"));
     star.StockListRel();
     star.ReloadStars();
-    WaitFor([&] { return star.PendingAdRequests() == 0; });
-    WaitFor([] { return false; }, 300);
+    ASSERT_TRUE(WaitFor([&] { return star.PendingAdRequests() == 0; }));
     EXPECT_EQ(Js(star, QStringLiteral("login.key")).toString(), QLatin1String("none"));
+
+    // The page's own use of the channel runs no operation either. The channel answers calls in
+    // order, so once the second call is answered the first one was handled.
+    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    ASSERT_TRUE(channelScript.open(QIODevice::ReadOnly));
+    Js(star, QString::fromUtf8(channelScript.readAll()));
+    Js(star, QStringLiteral("window.answered = false;"
+                            "new QWebChannel(qt.webChannelTransport, function (ch) {"
+                            "  var bridge = ch.objects.meridexBridge;"
+                            "  bridge.call('CB_ShowWarningSetDlg', '600000');"
+                            "  bridge.call('CB_IsOurCustomBrowser', null,"
+                            "              function () { answered = true; });"
+                            "});"));
+    ASSERT_TRUE(WaitFor([&] { return Js(star, QStringLiteral("answered")).toBool(); }));
+    EXPECT_TRUE(m_frame->warnSet.empty());
 }
 
 TEST_F(WebTest, SubframesGetNeitherTheBridgeNorTheChannel)
@@ -173,6 +211,18 @@ TEST_F(WebTest, SubframesGetNeitherTheBridgeNorTheChannel)
     ASSERT_TRUE(WaitFor([&] { return Js(star, QStringLiteral("seen.length")).toInt() == 2; }));
     EXPECT_EQ(Js(star, QStringLiteral("seen.join('|')")).toString(),
               QLatin1String("undefined undefined|undefined undefined"));
+
+    // A page of the panel's own origin loaded into a frame by its address: what is made at the
+    // frame's document creation is there by its load event.
+    Js(star, QStringLiteral(
+                 "window.framed = '';"
+                 "var c = document.createElement('iframe');"
+                 "c.onload = function () { var w = c.contentWindow;"
+                 "  framed = (typeof w.qt) + ' ' + (typeof w.external.CB_IsOurCustomBrowser); };"
+                 "c.src = location.origin + '/about/kefu.html';"
+                 "document.body.appendChild(c);"));
+    ASSERT_TRUE(WaitFor([&] { return !Js(star, QStringLiteral("framed")).toString().isEmpty(); }));
+    EXPECT_EQ(Js(star, QStringLiteral("framed")).toString().toStdString(), "undefined undefined");
 }
 
 TEST_F(WebTest, WithoutServiceThePanelsShowPicturesAndReloadOnceItIsBack)
@@ -236,24 +286,59 @@ TEST_F(WebTest, FailedLoadCountsAsNoNetworkAndReportsNothing)
     ASSERT_TRUE(WaitFor([&] { return failed; }));
     EXPECT_EQ(self.NetworkFlag(), 0);
     EXPECT_TRUE(self.RefreshButton().isVisibleTo(&self));
-    WaitFor([] { return false; }, 300);
+    // What the panel posted to the frame on the failure arrives before a call posted now.
+    bool flushed = false;
+    QMetaObject::invokeMethod(
+        m_frame.get(), [&] { flushed = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitFor([&] { return flushed; }));
     EXPECT_EQ(m_frame->commands.size(), before);
 }
 
 TEST_F(WebTest, PanelsReloadWhenTheRendererDies)
 {
     LoadAllPages();
-    const qint64 pid = m_brief->SelfStocks().Page().renderProcessPid();
+    CDiagnStockDlg& diagn = m_brief->DiagnStocks();
+    auto diagnShows = [&](const char* code) {
+        return WaitFor([&] {
+            return Js(diagn, QStringLiteral("shown ? shown.code : ''")).toString() ==
+                   QLatin1String(code);
+        });
+    };
+    diagn.LoadDiagnStock("600519");
+    ASSERT_TRUE(diagnShows("600519"));
+    const std::vector<CWebPanel*> panels = Panels();
+    const qint64 pid = panels[0]->Page().renderProcessPid();
     ASSERT_GT(pid, 0);
     // One renderer for the three panels.
-    EXPECT_EQ(m_brief->StarStocks().Page().renderProcessPid(), pid);
-    EXPECT_EQ(m_brief->DiagnStocks().Page().renderProcessPid(), pid);
+    for (CWebPanel* panel : panels)
+        EXPECT_EQ(panel->Page().renderProcessPid(), pid);
+    // Each panel's loads count from the moment it learns that the renderer is gone; what
+    // happened to a load under way before then says nothing about the reload.
+    std::map<CWebPanel*, int> loadsWhenGone;
+    QStringList seen;
+    for (CWebPanel* panel : panels) {
+        QObject::connect(&panel->Page(), &QWebEnginePage::renderProcessTerminated, panel,
+                         [&, panel] { loadsWhenGone.emplace(panel, Loads(*panel)); });
+        QObject::connect(&panel->Page(), &QWebEnginePage::loadingChanged, panel,
+                         [&seen](const QWebEngineLoadingInfo& info) {
+                             seen << QStringLiteral("%1 %2 %3")
+                                         .arg(info.url().fileName())
+                                         .arg(int(info.status()))
+                                         .arg(info.errorString());
+                         });
+    }
     ::kill(static_cast<pid_t>(pid), SIGKILL);
-    EXPECT_TRUE(WaitLoaded(m_brief->SelfStocks(), 1));
-    EXPECT_TRUE(WaitLoaded(m_brief->StarStocks(), 1));
-    EXPECT_TRUE(WaitLoaded(m_brief->DiagnStocks(), 1));
+    ASSERT_TRUE(WaitFor([&] { return loadsWhenGone.size() == panels.size(); }));
+    for (CWebPanel* panel : panels) {
+        EXPECT_TRUE(WaitLoaded(*panel, loadsWhenGone[panel]))
+            << seen.join(QLatin1String(", ")).toStdString();
+        EXPECT_GT(panel->Page().renderProcessPid(), 0);
+        EXPECT_NE(panel->Page().renderProcessPid(), pid);
+    }
     EXPECT_TRUE(WaitFor([&] {
         return Js(m_brief->SelfStocks(), QStringLiteral("typeof external.CB_RefreshSelfStockInfo"))
                    .toString() == QLatin1String("function");
     }));
+    // The diagnosis page comes back with the stock it showed, not empty.
+    EXPECT_TRUE(diagnShows("600519"));
 }

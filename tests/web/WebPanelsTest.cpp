@@ -13,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -30,20 +31,39 @@ int records(MainFrameModel& model)
     return static_cast<int>(model.lstSelfStocks().size());
 }
 
+// The diagnosis panel shows its default stock half a second after its first load. A timer
+// started after a load that runs out later than that comes after the default would have been
+// asked for, and the page calls made then come after it.
+void WaitPastDefaultDelay()
+{
+    bool past = false;
+    QTimer::singleShot(1000, Qt::PreciseTimer, [&past] { past = true; });
+    ASSERT_TRUE(WaitFor([&] { return past; }));
+}
+
 } // namespace
 
 TEST(PageBridge, NameTableAndInvokeRules)
 {
-    const std::pair<const char*, int> names[] = {
-        {"CB_IsOurCustomBrowser", 1},  {"CB_RefreshSelfStockInfo", 8},
-        {"CB_ShowWarningSetDlg", 9},   {"CB_DeleteSelfStock", 10},
-        {"CB_AddStarToSelfStock", 11}, {"CB_BtnRefreshSelfStock", 12},
-        {"CB_BtnReturnDiagnDlg", 13},  {"CB_StarTopRefresh", 14},
-        {"CB_OpenAllIndexInIE", 15},   {"CB_OpenAllStocksInIE", 16},
-        {"CB_OpenAllBuySellInIE", 17}, {"CB_OpenMyHome", 18},
-        {"CB_OpenPayUrl", 19},         {"CB_DiagnStock", 20},
-        {"cb_isourcustombrowser", -1}, {"CB_DIAGNSTOCK", -1},
-        {"CB_DiagnStock ", -1},        {"", -1}};
+    const std::pair<const char*, int> names[] = {{"CB_IsOurCustomBrowser", 1},
+                                                 {"CB_RefreshSelfStockInfo", 8},
+                                                 {"CB_ShowWarningSetDlg", 9},
+                                                 {"CB_DeleteSelfStock", 10},
+                                                 {"CB_AddStarToSelfStock", 11},
+                                                 {"CB_BtnRefreshSelfStock", 12},
+                                                 {"CB_BtnReturnDiagnDlg", 13},
+                                                 {"CB_StarTopRefresh", 14},
+                                                 {"CB_OpenAllIndexInIE", 15},
+                                                 {"CB_OpenAllStocksInIE", 16},
+                                                 {"CB_OpenAllBuySellInIE", 17},
+                                                 {"CB_OpenMyHome", 18},
+                                                 {"CB_OpenPayUrl", 19},
+                                                 {"CB_DiagnStock", 20},
+                                                 {"CB_MarketState", 21},
+                                                 {"cb_isourcustombrowser", -1},
+                                                 {"CB_DIAGNSTOCK", -1},
+                                                 {"CB_DiagnStock ", -1},
+                                                 {"", -1}};
     for (const auto& [name, number] : names)
         EXPECT_EQ(CImpIDispatch::GetIDsOfNames(name), number) << name;
 
@@ -54,8 +74,18 @@ TEST(PageBridge, NameTableAndInvokeRules)
     EXPECT_EQ(bridge.Invoke(10, CImpIDispatch::kPropertyGet, std::string("600000")), true);
     EXPECT_EQ(bridge.Invoke(14, both, std::nullopt), true);
     EXPECT_EQ(bridge.Invoke(8, CImpIDispatch::kMethod, std::string("x")), std::nullopt);
-    for (int unknown : {0, 2, 7, 21, -1})
+    for (int unknown : {0, 2, 7, 22, -1})
         EXPECT_EQ(bridge.Invoke(unknown, both, std::string("x")), std::nullopt) << unknown;
+}
+
+// A property read of an operation's name answers and runs nothing; only a method call runs.
+TEST_F(WebTest, InvokeRunsAnOperationOnlyAsAMethod)
+{
+    CreatePanel(0);
+    EXPECT_EQ(m_bridge.Invoke(9, CImpIDispatch::kPropertyGet, std::string("600000")), true);
+    EXPECT_TRUE(m_frame->warnSet.empty());
+    m_bridge.Invoke(9, CImpIDispatch::kMethod, std::string("600000"));
+    EXPECT_EQ(m_frame->warnSet, (std::vector<std::string>{"600000"}));
 }
 
 TEST(PageScriptText, ValuesReachThePageFunctionUnchanged)
@@ -108,7 +138,7 @@ TEST_F(WebTest, EveryPageSeesTheSameFixedBridge)
         EXPECT_FALSE(r[QLatin1String("writable")].toBool());
         EXPECT_FALSE(r[QLatin1String("configurable")].toBool());
         EXPECT_EQ(r[QLatin1String("kept")].toString(), QLatin1String("function"));
-        EXPECT_EQ(r[QLatin1String("names")].toInt(), 14);
+        EXPECT_EQ(r[QLatin1String("names")].toInt(), 15);
         EXPECT_TRUE(r[QLatin1String("same")].toBool());
     }
     // Reading CB_DeleteSelfStock deleted nothing.
@@ -135,10 +165,14 @@ TEST_F(WebTest, EveryCallReachesItsOperationInOrder)
         "external.CB_ShowWarningSetDlg('浦发银行|10.50');"
         "external.CB_ShowWarningSetDlg('x', '平安银行|9.00');"
         "external.CB_ShowWarningSetDlg('a'.repeat(1024 * 1024));"
+        "external.CB_ShowWarningSetDlg('b'.repeat(64 * 1024));"
+        "external.CB_ShowWarningSetDlg('c'.repeat(64 * 1024 + 1));"
         "external.CB_ShowWarningSetDlg('end');");
-    ASSERT_TRUE(WaitFor([&] { return m_frame->warnSet.size() >= 3; }));
-    EXPECT_EQ(m_frame->warnSet,
-              (std::vector<std::string>{"浦发银行|10.50", "平安银行|9.00", "end"}));
+    ASSERT_TRUE(
+        WaitFor([&] { return !m_frame->warnSet.empty() && m_frame->warnSet.back() == "end"; }));
+    // An argument of exactly 64 KiB is still taken.
+    EXPECT_EQ(m_frame->warnSet, (std::vector<std::string>{"浦发银行|10.50", "平安银行|9.00",
+                                                          std::string(64 * 1024, 'b'), "end"}));
 
     run("external.CB_RefreshSelfStockInfo('600000|浦发银行|10.00|1.00|1.10|0.50')");
     ASSERT_TRUE(WaitFor([&] { return records(model) == 1; }));
@@ -208,10 +242,12 @@ TEST_F(WebTest, QuoteLinesFireAnAlertThatThePageShows)
         return Js(self, QStringLiteral("watchEntries.join('|')")).toString() ==
                QLatin1String("600000|000001|i000001");
     }));
-    // The first quote sets a record up, the second is evaluated.
+    // The first quote sets a record up, the second is evaluated; the page sends a stock's
+    // quote again only when it is newer.
     self.SendRefreshRequest();
     ASSERT_TRUE(WaitFor([&] { return records(m_frame->Model()) == 3; }))
         << records(m_frame->Model()) << " " << m_frame->Model().SelfStocks();
+    ASSERT_TRUE(client->Post("/admin/quotes?code=600000&price=12.35"));
     self.SendRefreshRequest();
     EXPECT_TRUE(WaitFor([&] {
         return Js(self, QStringLiteral("document.getElementById('sc600000').className"))
@@ -220,7 +256,7 @@ TEST_F(WebTest, QuoteLinesFireAnAlertThatThePageShows)
     EXPECT_NE(std::find(m_frame->page.states.begin(), m_frame->page.states.end(),
                         std::make_pair(std::string("600000"), 2)),
               m_frame->page.states.end());
-    EXPECT_EQ(m_frame->Model().lstSelfStocks()[0]->strPrice, "12.34");
+    EXPECT_EQ(m_frame->Model().lstSelfStocks()[0]->strPrice, "12.35");
 }
 
 TEST_F(WebTest, HostileValuesRunNothing)
@@ -264,7 +300,7 @@ TEST_F(WebTest, DiagnosisPageShowsItsDefaultStockOnceAndKeepsShortCodesOut)
     const int loads = Loads(diagn);
     diagn.NavigateDiagnPage();
     ASSERT_TRUE(WaitLoaded(diagn, loads));
-    WaitFor([] { return false; }, 1200);
+    WaitPastDefaultDelay();
     EXPECT_EQ(diagn.CompletedLoads(), 2);
     EXPECT_NE(shown(), QLatin1String("600000"));
 }
@@ -280,7 +316,7 @@ TEST_F(WebTest, DiagnosisPageKeepsTheNewestChoice)
     });
     auto shown = [&] { return Js(diagn, QStringLiteral("shown ? shown.code : ''")).toString(); };
     ASSERT_TRUE(WaitFor([&] { return shown() == QLatin1String("600519"); }));
-    WaitFor([] { return false; }, 1200);
+    WaitPastDefaultDelay();
     EXPECT_EQ(shown(), QLatin1String("600519"));
 
     // Replies that come back out of order: the older request's reply paints nothing.

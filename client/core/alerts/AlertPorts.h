@@ -57,6 +57,9 @@ public:
     virtual void UpdateTickerStock(const std::string& code, int nTrend, const std::string& price,
                                    const std::string& change) = 0;
     virtual void RemoveTickerStock(const std::string& code) = 0;
+    // The watch-list page says whether the market trades now; while it does, a stock whose
+    // last quote is old is shown as not live.
+    virtual void SetMarketOpen(bool) {}
 };
 
 // Message boxes with an OK button, owned by the main panel, the application name as caption.

@@ -92,9 +92,12 @@ std::optional<std::string> FirstAlertText(const CenterData::SelfStocksInfo& s)
         return "价格达到：" + s.strPrice;
     if (!s.strLow.empty() && s.fPrice <= DecimalToFloat(s.strLow))
         return "价格达到：" + s.strPrice;
-    if (!s.strCrossoverate.empty() && s.fTurnover >= DecimalToFloat(s.strCrossoverate))
+    // A source without turnover or volume ratio sends the field empty: no value, which a
+    // condition must not read as 0 ("%" is the empty turnover with its sign).
+    if (!s.strCrossoverate.empty() && s.strTurnover != "%" &&
+        s.fTurnover >= DecimalToFloat(s.strCrossoverate))
         return "换手率达到：" + s.strTurnover;
-    if (volumeRatioMet(s.nVolumeRatio, s.fVolumeRatio))
+    if (!s.strVolumeRatio.empty() && volumeRatioMet(s.nVolumeRatio, s.fVolumeRatio))
         return "量比达到：" + s.strVolumeRatio;
     return LimitRuleText(s.strCode, s.strName, s.fChange);
 }

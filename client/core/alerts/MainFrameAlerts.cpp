@@ -6,6 +6,7 @@
 #include "client/core/alerts/AlertRules.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -67,6 +68,11 @@ void MainFrameModel::RefreshSelfStockInfo(std::string line)
     // Lines without all six fields or without a code are not quotes: dropped.
     if (!splitQuoteLine(line, f) || f[0].empty())
         return;
+    // A price of 0 (a source's answer before the open or for a suspended stock) reads as a
+    // -100 % fall and would fire the limit-down alert: such a line is no quote.
+    const float price = DecimalToFloat(f[2]);
+    if (!(price > 0) || !std::isfinite(price) || !std::isfinite(DecimalToFloat(f[3])))
+        return;
     CodeSlot* slot = acceptedSlot(f[0]);
     if (!slot)
         return;
@@ -98,12 +104,13 @@ void MainFrameModel::RefreshSelfStockInfo(std::string line)
 
 void MainFrameModel::readConditions(CenterData::SelfStocksInfo& s)
 {
-    const std::string& path = m_paths.warnSetIni;
-    s.strPercent = Ini::ReadString(path, s.strName, "Percent", "", 255);
-    s.strHigh = Ini::ReadString(path, s.strName, "High", "", 255);
-    s.strLow = Ini::ReadString(path, s.strName, "Low", "", 255);
-    s.strCrossoverate = Ini::ReadString(path, s.strName, "Crossoverate", "", 255);
-    s.nVolumeRatio = Ini::ReadInt(path, s.strName, "VolumeRatio", -1);
+    // One read of the file for all five: a hand-grown WarnSet.ini is read once per record.
+    const Ini::SectionValues conditions(m_paths.warnSetIni, s.strName);
+    s.strPercent = conditions.ReadString("Percent", "", 255);
+    s.strHigh = conditions.ReadString("High", "", 255);
+    s.strLow = conditions.ReadString("Low", "", 255);
+    s.strCrossoverate = conditions.ReadString("Crossoverate", "", 255);
+    s.nVolumeRatio = conditions.ReadInt("VolumeRatio", -1);
 }
 
 void MainFrameModel::EvaluateAlerts(CenterData::SelfStocksInfo& stock)

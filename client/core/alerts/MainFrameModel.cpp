@@ -73,7 +73,9 @@ MainFrameModel::CodeSlot* MainFrameModel::acceptedSlot(std::string_view code)
     }
     CodeSlot& slot = it->second;
     if (slot.watched < 0)
-        slot.watched = m_strSelfStocks.find(code) != std::string::npos ? 1 : 0;
+        // A whole entry: a fragment of one ("0000" of 600000, "i0" of i000001) would give
+        // alerts for a stock nobody watches.
+        slot.watched = WatchList::HasEntry(m_strSelfStocks, std::string(code)) ? 1 : 0;
     return slot.watched ? &slot : nullptr;
 }
 

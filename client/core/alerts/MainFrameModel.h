@@ -48,6 +48,8 @@ public:
 
     // One quote line "code|name|price|change|volume ratio|turnover".
     void RefreshSelfStockInfo(std::string line);
+    // The market state the watch-list page reports with its lines ("open", "closed", ...).
+    void SetMarketState(const std::string& state) { m_ports.ticker.SetMarketOpen(state == "open"); }
 
     // Alert rules of one record, after an update of it.
     void EvaluateAlerts(CenterData::SelfStocksInfo& stock);

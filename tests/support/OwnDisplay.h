@@ -4,8 +4,9 @@
 #include <sys/types.h>
 
 // An X server of this test process alone with openbox running on it, so window-manager
-// behaviour (focus, stacking) is not disturbed by tests running beside it. DISPLAY names it
-// once it is up; the test application must be created after that.
+// behaviour (focus, stacking, where keys go) is not disturbed by tests running beside it.
+// DISPLAY names it once it is up (the test application must be created after that) and
+// names the earlier display again when it ends.
 class OwnDisplay
 {
 public:
@@ -21,4 +22,6 @@ private:
     pid_t m_xvfb = -1;
     pid_t m_openbox = -1;
     std::string m_error;
+    bool m_hadDisplay = false;
+    std::string m_previousDisplay;
 };

@@ -1,4 +1,4 @@
-#include "OwnDisplay.h"
+#include "tests/support/OwnDisplay.h"
 
 #include <chrono>
 #include <csignal>
@@ -51,6 +51,10 @@ void end(pid_t pid)
 
 OwnDisplay::OwnDisplay()
 {
+    if (const char* display = std::getenv("DISPLAY")) {
+        m_previousDisplay = display;
+        m_hadDisplay = true;
+    }
     int fds[2];
     if (::pipe(fds) != 0) {
         m_error = "pipe";
@@ -92,4 +96,8 @@ OwnDisplay::~OwnDisplay()
 {
     end(m_openbox);
     end(m_xvfb);
+    if (m_hadDisplay)
+        ::setenv("DISPLAY", m_previousDisplay.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
 }

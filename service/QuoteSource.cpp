@@ -1,0 +1,154 @@
+#include "service/QuoteSource.h"
+
+#include "base/http/HttpExchange.h"
+#include "base/text/LocalText.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr long kConnectMs = 2000;
+constexpr long kTotalMs = 4000;
+constexpr long long kMaxBody = 4 * 1024 * 1024;
+// Some services turn away requests that do not look like a browser's.
+constexpr const char* kAgent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36";
+
+bool AllDigits(const std::string& s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool StartsWith(const std::string& s, const char* prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
+
+} // namespace
+
+std::optional<ExchangeCode> ExchangeCodeOf(const std::string& key)
+{
+    const bool index = !key.empty() && key[0] == 'i';
+    const std::string digits = index ? key.substr(1) : key;
+    if (digits.size() != 6 || !AllDigits(digits))
+        return std::nullopt;
+    const char first = digits[0];
+    if (index) {
+        if (first == '3')
+            return ExchangeCode{"sz", digits};
+        if (first == '8')
+            return ExchangeCode{"bj", digits};
+        return ExchangeCode{"sh", digits};
+    }
+    if (StartsWith(digits, "92") || first == '4' || first == '8')
+        return ExchangeCode{"bj", digits};
+    if (first == '6' || first == '9' || first == '5')
+        return ExchangeCode{"sh", digits};
+    return ExchangeCode{"sz", digits};
+}
+
+double BoardLimitFraction(const std::string& key, const std::string& name)
+{
+    if (key.empty() || key[0] == 'i')
+        return 0.0;
+    if (name.find("ST") != std::string::npos)
+        return 0.05;
+    const std::string p3 = key.substr(0, 3);
+    if (p3 == "300" || p3 == "301" || p3 == "688" || p3 == "689")
+        return 0.20;
+    if (key[0] == '4' || key[0] == '8' || StartsWith(key, "92"))
+        return 0.30;
+    return 0.10;
+}
+
+double RoundFen(double v)
+{
+    // The small nudge keeps 2.255 (stored as 2.25499...) rounding up, as an exchange does.
+    return std::floor(v * 100.0 + 0.5 + 1e-6) / 100.0;
+}
+
+void FillLimitPrices(Quote& q)
+{
+    const double f = BoardLimitFraction(q.key, q.name);
+    if (f <= 0 || q.prevClose <= 0)
+        return;
+    if (q.limitUp <= 0)
+        q.limitUp = RoundFen(q.prevClose * (1 + f));
+    if (q.limitDown <= 0)
+        q.limitDown = RoundFen(q.prevClose * (1 - f));
+}
+
+void SettleNoTrade(Quote& q)
+{
+    if (q.price > 0)
+        return;
+    q.noTrade = true;
+    q.price = q.prevClose;
+    q.change = 0;
+    if (q.open <= 0)
+        q.open = q.prevClose;
+    if (q.high <= 0)
+        q.high = q.prevClose;
+    if (q.low <= 0)
+        q.low = q.prevClose;
+}
+
+std::optional<double> StrictNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 32)
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v) ||
+        text.find_first_of("xXnNiI") != std::string::npos)
+        return std::nullopt;
+    return v;
+}
+
+UpstreamText UpstreamGet(const std::string& url, const std::vector<std::string>& headers,
+                         bool gb18030, const std::atomic<bool>* stop)
+{
+    HttpRequest request;
+    request.url = url;
+    request.agent = kAgent;
+    request.connectMs = kConnectMs;
+    request.totalMs = kTotalMs;
+    request.useCookies = false;
+    request.maxBodyBytes = kMaxBody;
+    request.headers = headers;
+    request.stop = stop;
+    const HttpReply reply = HttpExchange(request);
+    UpstreamText out;
+    if (!reply.answered) {
+        out.error = reply.replied ? "reply cut short" : "no reply: " + reply.error;
+        return out;
+    }
+    if (reply.status != 200) {
+        out.error = "HTTP " + std::to_string(reply.status);
+        return out;
+    }
+    const std::string& body = reply.body;
+    if (body.find("Kinsoku jikou desu") != std::string::npos) {
+        out.error = "refused: address banned for polling too often";
+        return out;
+    }
+    const auto b = body.find_first_not_of(" \t\r\n");
+    if (b != std::string::npos && body.compare(b, 6, "FAILED") == 0) {
+        out.error = "refused: FAILED";
+        return out;
+    }
+    if (gb18030) {
+        auto text = TryLocalToUtf8(body);
+        if (!text) {
+            out.error = "reply is not GB18030 text";
+            return out;
+        }
+        out.text = std::move(*text);
+    } else {
+        out.text = body;
+    }
+    out.ok = true;
+    return out;
+}

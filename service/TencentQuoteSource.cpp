@@ -1,0 +1,144 @@
+// Tencent's quote service: GET <base>/q=sh600000,sz000001 answers one GB18030 record a code,
+//   v_sh600000="1~浦发银行~600000~10.50~10.38~10.40~...";
+// fields split on "~"; an unknown code gets an empty record or v_pv_none_match.
+#include "service/QuoteSource.h"
+
+#include "service/HttpHelpers.h"
+#include "service/ServiceClock.h"
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr std::size_t kBatch = 60;
+constexpr std::size_t kMinFields = 50;
+constexpr const char* kDefaultBase = "https://qt.gtimg.cn";
+
+// "YYYYMMDDhhmmss", China time; 0 when malformed.
+std::time_t ParseStamp(const std::string& s)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+    if (s.size() != 14 || s.find_first_not_of("0123456789") != std::string::npos ||
+        std::sscanf(s.c_str(), "%4d%2d%2d%2d%2d%2d", &y, &mo, &d, &h, &mi, &se) != 6 || mo < 1 ||
+        mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 60)
+        return 0;
+    return FromChinaTime(y, mo, d, h, mi, se);
+}
+
+// A record's fields as a quote; false when it is not one.
+bool MapRecord(const std::vector<std::string>& f, const std::string& key, Quote& q)
+{
+    if (f.size() < kMinFields)
+        return false;
+    const auto price = StrictNumber(f[3]);
+    const auto prev = StrictNumber(f[4]);
+    const auto change = StrictNumber(f[32]);
+    if (!price || !prev || *prev <= 0 || *price < 0 || !change || f[1].empty())
+        return false;
+    q.key = key;
+    q.isIndex = key[0] == 'i';
+    q.name = f[1];
+    q.price = *price;
+    q.prevClose = *prev;
+    q.change = *change;
+    q.open = StrictNumber(f[5]).value_or(0);
+    q.high = StrictNumber(f[33]).value_or(0);
+    q.low = StrictNumber(f[34]).value_or(0);
+    q.time = ParseStamp(f[30]);
+    const auto turnover = StrictNumber(f[38]);
+    q.hasTurnover = turnover.has_value();
+    q.turnover = turnover.value_or(0);
+    const auto ratio = StrictNumber(f[49]);
+    q.hasVolumeRatio = ratio.has_value();
+    q.volumeRatio = ratio.value_or(0);
+    if (!q.isIndex) {
+        q.limitUp = StrictNumber(f[47]).value_or(0);
+        q.limitDown = StrictNumber(f[48]).value_or(0);
+        FillLimitPrices(q);
+    }
+    SettleNoTrade(q);
+    return true;
+}
+
+class TencentQuoteSource : public QuoteSource
+{
+public:
+    explicit TencentQuoteSource(std::string base) : m_base(std::move(base)) {}
+    const char* name() const override { return "tencent"; }
+    std::size_t batchLimit() const override { return kBatch; }
+
+    SourceReply fetch(const std::vector<std::string>& keys, std::time_t) override
+    {
+        SourceReply out;
+        std::multimap<std::string, std::string> keyOf; // "sh600000" -> "600000"
+        std::string list;
+        for (const std::string& key : keys) {
+            const auto code = ExchangeCodeOf(key);
+            if (!code) {
+                out.unknown.push_back(key);
+                continue;
+            }
+            keyOf.emplace(code->text(), key);
+            list += (list.empty() ? "" : ",") + code->text();
+        }
+        if (list.empty()) {
+            out.ok = true;
+            return out;
+        }
+        const UpstreamText reply = UpstreamGet(m_base + "/q=" + list, {}, true, m_stop);
+        if (!reply.ok) {
+            out.error = reply.error;
+            return out;
+        }
+        bool noneMatch = false;
+        std::size_t records = 0;
+        std::map<std::string, bool> answered;
+        for (std::string record : SplitOn(reply.text, ';')) {
+            const auto v = record.find("v_");
+            const auto eq = record.find("=\"");
+            if (v == std::string::npos || eq == std::string::npos || eq < v || record.back() != '"')
+                continue;
+            const std::string var = record.substr(v + 2, eq - v - 2);
+            const std::string body = record.substr(eq + 2, record.size() - eq - 3);
+            if (var == "pv_none_match") {
+                noneMatch = true;
+                continue;
+            }
+            const auto range = keyOf.equal_range(var);
+            for (auto it = range.first; it != range.second; ++it) {
+                ++records;
+                if (body.empty()) {
+                    out.unknown.push_back(it->second);
+                    answered[it->second] = true;
+                    continue;
+                }
+                Quote q;
+                if (MapRecord(SplitOn(body, '~'), it->second, q)) {
+                    out.quotes.push_back(std::move(q));
+                    answered[it->second] = true;
+                }
+            }
+        }
+        if (noneMatch) {
+            for (const auto& [var, key] : keyOf)
+                if (!answered.count(key))
+                    out.unknown.push_back(key);
+        } else if (records == 0) {
+            out.error = "reply holds no quote record";
+            return out;
+        }
+        out.ok = true;
+        return out;
+    }
+
+private:
+    std::string m_base;
+};
+
+} // namespace
+
+std::unique_ptr<QuoteSource> MakeTencentSource(const std::string& base)
+{
+    return std::make_unique<TencentQuoteSource>(base.empty() ? kDefaultBase : base);
+}

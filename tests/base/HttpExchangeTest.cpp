@@ -1,0 +1,51 @@
+#include "base/http/HttpExchange.h"
+
+#include "tests/support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The size bound is inclusive: a body of exactly the bound is a whole reply, with or without
+// a Content-Length; one byte more is not.
+TEST(HttpExchange, BodyOfExactlyTheBoundIsAnswered)
+{
+    constexpr long long kBound = 4096;
+    TestHttpServer server;
+    const struct
+    {
+        long long size;
+        bool chunked;
+        bool answered;
+    } cases[] = {{kBound, false, true},
+                 {kBound, true, true},
+                 {kBound + 1, false, false},
+                 {kBound + 1, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.chunked ? " chunked" : " with length"));
+        const std::string body(static_cast<std::size_t>(c.size), 'x');
+        server.on("/body", [&](const httplib::Request&, httplib::Response& res) {
+            if (!c.chunked) {
+                res.set_content(body, "text/plain");
+                return;
+            }
+            res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+                sink.write(body.data(), body.size());
+                sink.done();
+                return true;
+            });
+        });
+        HttpRequest request;
+        request.url = server.url() + "/body";
+        request.maxBodyBytes = kBound;
+        const HttpReply reply = HttpExchange(request);
+        EXPECT_EQ(reply.answered, c.answered) << reply.error;
+        if (c.answered) {
+            EXPECT_EQ(reply.body, body);
+        }
+    }
+}
+
+} // namespace
