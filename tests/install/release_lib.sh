@@ -18,6 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap "exit 1" INT TERM
+# MERIDEX_KEEP_SCRATCH=1 keeps the scratch folder for a look after a failure.
 [ -n "${MERIDEX_KEEP_SCRATCH:-}" ] && trap - EXIT
 
 fail() {
