@@ -5,9 +5,9 @@ set(settings_stamps)
 foreach(src IN LISTS default_settings)
   get_filename_component(name ${src} NAME)
   set(dst ${CMAKE_BINARY_DIR}/bin/Set/${name})
-  set(stamp ${CMAKE_BINARY_DIR}/settings-${name}.stamp)
+  set(stamp ${CMAKE_BINARY_DIR}/settings-${name}-${PROJECT_VERSION}.stamp)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DSRC=${src} -DDST=${dst} -P ${CMAKE_SOURCE_DIR}/cmake/CopyIfMissing.cmake
+    COMMAND ${CMAKE_COMMAND} -DSRC=${src} -DDST=${dst} -DVERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/cmake/CopyIfMissing.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${src}
     COMMENT "Default settings ${name}")

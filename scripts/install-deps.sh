@@ -19,6 +19,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick nodejs openbox
+  # the release checks: desktop entry, AppStream metainfo, systemd unit, process namespaces
+  desktop-file-utils appstream systemd util-linux python3
   # notification area for the tray tests (XEmbed)
   trayer
   # the desktops' window managers for the end-to-end tests, and private session buses

@@ -79,7 +79,8 @@ rm -rf "$DEMO/skin"
 cp -r "$ROOT/skin" "$DEMO/skin"
 # Private from the first byte: the saved password goes into this file below.
 rm -f "$DEMO/Set/Set.ini"
-install -m 600 "$ROOT/install/Set/Set.ini" "$DEMO/Set/Set.ini"
+VERSION=$("$BIN/MERIDEX" --version | sed -n 's/^MERIDEX //p')
+(umask 077 && sed "s/@MERIDEX_VERSION@/$VERSION/" "$ROOT/install/Set/Set.ini" >"$DEMO/Set/Set.ini")
 [ -f "$DEMO/service-data/meridex.db" ] && cp -f "$DEMO/service-data/meridex.db" "$DEMO/meridex.db"
 # The settings: the service's address and the demo account saved for auto-login. The saved
 # password is each byte complemented: "meridex" is 92 9A 8D 96 9B 9A 87.

@@ -311,8 +311,10 @@ public:
         }
         while (wait(POLLOUT, writeDeadline())) {
             const ssize_t n = ::send(m_c.fd, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n >= 0)
+            if (n >= 0) {
+                m_written += static_cast<std::size_t>(n);
                 return n;
+            }
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 break;
         }
@@ -356,8 +358,11 @@ private:
 
     SteadyClock::time_point writeDeadline() const
     {
+        // A large reply (a release packet, read by an updater that paces itself) earns time
+        // as it goes out; one that does not move still ends after writeSeconds.
+        const auto earned = static_cast<long long>(m_written / m_limits.replyBytesPerExtraSecond);
         return (m_writing ? m_writeStart : SteadyClock::now()) +
-               std::chrono::seconds(m_limits.writeSeconds);
+               std::chrono::seconds(m_limits.writeSeconds + earned);
     }
 
     // Waits in slices, so that a stopping server is noticed within one.
@@ -383,6 +388,7 @@ private:
     SteadyClock::time_point m_readDeadline;
     SteadyClock::time_point m_writeStart;
     bool m_writing = false;
+    std::size_t m_written = 0;
     bool m_failed = false;
     bool m_overLimit = false;
     bool m_closeAfter = false;

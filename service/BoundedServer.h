@@ -14,7 +14,8 @@ struct ServerLimits
     std::size_t keepAliveRequests = 100;
     int keepAliveSeconds = 5; // idle time between two requests of a connection
     int requestSeconds = 5;   // from a request's first byte to its last
-    int writeSeconds = 10;    // for a whole reply
+    int writeSeconds = 10;    // for a whole reply, plus one second for every
+    std::size_t replyBytesPerExtraSecond = 128 * 1024; // of these sent
     std::size_t maxHeadBytes = 32 * 1024;
     std::size_t maxHeaders = 100;
     std::size_t maxBodyBytes = 64 * 1024;

@@ -68,11 +68,12 @@ void UsageLog(WebService& service, const httplib::Request& req, httplib::Respons
 
 void RegisterPageRoutes(httplib::Server& server, WebService& service)
 {
-    server.Get("/soft/lastversion.txt",
-               [&service](const httplib::Request&, httplib::Response& res) {
-                   res.set_content(UpdateChannel::VersionFile(service.config().latestVersion),
-                                   "text/plain; charset=gb18030");
-               });
+    server.Get(
+        "/soft/lastversion.txt", [&service](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                UpdateChannel::VersionFile(UpdateChannel::AnnouncedVersion(service.config())),
+                "text/plain; charset=gb18030");
+        });
     server.Get("/soft/StockDB/meridex.db",
                [&service](const httplib::Request&, httplib::Response& res) {
                    if (!ReplyFile(res, service.stockDbPath(), "application/x-sqlite3"))

@@ -37,6 +37,9 @@ std::string ServiceUsage()
            "                      next to the program)\n"
            "  --key-lifetime SEC  lifetime of access keys in seconds (default 43200)\n"
            "  --latest-version V  version announced by /soft/lastversion.txt\n"
+           "  --packets DIR       serve the newest release packet of DIR\n"
+           "                      (MERIDEX-<version>-linux-<arch>-update.sh) and announce its "
+           "version\n"
            "  --seed N            seed of the quote simulator (default 20140305)\n"
            "  --clock TIME        run the clock from this China time: HH:MM[:SS] today or\n"
            "                      YYYY-MM-DD HH:MM[:SS]\n"
@@ -95,6 +98,8 @@ bool ParseServiceOptions(int argc, char** argv, ServiceConfig& config, std::stri
                 return false;
             }
             config.latestVersion = value;
+        } else if (arg == "--packets") {
+            config.packetsDir = value;
         } else if (arg == "--seed") {
             if (!ParseNumber(value, 0, (1LL << 62), n)) {
                 error = "bad seed: " + value;

@@ -13,6 +13,8 @@ struct ServiceConfig
     std::string updaterPath; // the updater program served as Update.exe
     int keyLifetime = 12 * 3600;
     std::string latestVersion;
+    // A folder of release packets: the newest is announced and served; empty for the demo packet.
+    std::string packetsDir;
     std::uint64_t seed = 20140305;
     std::string clock;                            // start the clock at this China time
     std::string scenarioFile;                     // timed quote changes to replay

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -24,10 +25,10 @@ std::string OwnHost(const WebService& service, const httplib::Request& req)
     return service.config().bind + ":" + std::to_string(service.port());
 }
 
-std::string Packet(const WebService& service)
+std::optional<UpdateChannel::UpdateOffer> Offer(const WebService& service, bool withBytes)
 {
-    return UpdateChannel::PacketBytes(service.filesPath("data/update/setup.sh.in"),
-                                      service.config().latestVersion);
+    return UpdateChannel::CurrentOffer(service.config(),
+                                       service.filesPath("data/update/setup.sh.in"), withBytes);
 }
 
 } // namespace
@@ -53,28 +54,28 @@ void RegisterUpdateRoutes(httplib::Server& server, WebService& service)
     });
     server.Get(R"(/soft/Update/([0-9][0-9.]{0,15})\.ini)",
                [&service, signer](const httplib::Request& req, httplib::Response& res) {
-                   const std::string packet = Packet(service);
-                   if (packet.empty() || !signer->ready()) {
-                       res.status = 500;
-                       return;
-                   }
-                   const std::string latest = service.config().latestVersion;
-                   const std::string url = "http://" + OwnHost(service, req) +
-                                           "/soft/Update/packets/" +
-                                           UpdateChannel::PacketName(latest);
-                   res.set_content(
-                       signer->sign(UpdateChannel::UpdateList(req.matches[1], latest, url, packet)),
-                       "text/plain; charset=gb18030");
-               });
-    server.Get(R"(/soft/Update/packets/([A-Za-z0-9.-]{1,64}))",
-               [&service](const httplib::Request& req, httplib::Response& res) {
-                   const std::string packet = Packet(service);
-                   if (req.matches[1] !=
-                           UpdateChannel::PacketName(service.config().latestVersion) ||
-                       packet.empty()) {
+                   const auto offer = Offer(service, true);
+                   if (!offer) {
                        res.status = 404;
                        return;
                    }
-                   res.set_content(packet, "application/octet-stream");
+                   if (offer->bytes.empty() || !signer->ready()) {
+                       res.status = 500;
+                       return;
+                   }
+                   const std::string url =
+                       "http://" + OwnHost(service, req) + "/soft/Update/packets/" + offer->name;
+                   res.set_content(signer->sign(UpdateChannel::UpdateList(
+                                       req.matches[1], offer->version, url, offer->bytes)),
+                                   "text/plain; charset=gb18030");
+               });
+    server.Get(R"(/soft/Update/packets/([A-Za-z0-9._-]{1,80}))",
+               [&service](const httplib::Request& req, httplib::Response& res) {
+                   auto offer = Offer(service, true);
+                   if (!offer || req.matches[1] != offer->name || offer->bytes.empty()) {
+                       res.status = 404;
+                       return;
+                   }
+                   res.set_content(std::move(offer->bytes), "application/octet-stream");
                });
 }

@@ -21,6 +21,8 @@ const char* const kConnectFailed = "连接服务器失败！\r\n点击重试按�
 const char* const kPacketRefused = "更新包校验失败，请点击重试按钮\r\n";
 const char* const kListUnsigned = "更新列表没有签名，请点击重试按钮\r\n";
 const char* const kListSignatureWrong = "更新列表签名无效，请点击重试按钮\r\n";
+// An installer that has not ended by then counts as failed.
+constexpr int kInstallerTimeoutMs = 10 * 60 * 1000;
 // Far more than any packet; a reply beyond it is not one.
 constexpr long long kMaxPacketBytes = 4LL << 30;
 
@@ -198,14 +200,25 @@ void UpdateProcedure::ApplyUpdatePackets()
             refusePacket();
             return;
         }
-        if (!MakeExecutable(local) ||
-            !StartDetached(local, {"RunAsAdmin", "/VERYSILENT", "/SP-"}, m_strAppDir)) {
-            m_port.messageBox("更新包损坏，请重新下载！", UpdatePort::BoxKind::Plain);
+        // The installer is waited for: its files must be in place before the settings that
+        // name its version are copied and the client starts again, and a failed install
+        // must not be reported as an update.
+        const int installed = MakeExecutable(local)
+                                  ? RunAndWait(local, {"RunAsAdmin", "/VERYSILENT", "/SP-"},
+                                               m_strAppDir, kInstallerTimeoutMs, m_stop)
+                                  : -1;
+        if (m_stop)
+            return;
+        if (installed != 0) {
+            if (installed < 0)
+                m_port.messageBox("更新包损坏，请重新下载！", UpdatePort::BoxKind::Plain);
+            else
+                appendLog("更新包：" + name + "安装失败，请点击重试按钮\r\n");
+            showLog();
             armRetry();
             DeleteFolderTree(m_strWorkDir);
             return;
         }
-        // The installer runs on its own; it is not waited for.
         if (!pause(2000))
             return;
         appendLog("更新包：" + name + "更新成功！\r\n");

@@ -22,6 +22,14 @@ namespace {
 const int kWidth = 359;
 const int kHeight = 397;
 
+// What the session's start-up list shows; the icon is the one the installer puts into the
+// icon theme.
+Autostart::EntryText StartEntryText()
+{
+    return {"鹭眸", "Watch list and price alerts for the Chinese A-share market",
+            "A股自选股行情与涨跌预警", "meridex"};
+}
+
 struct CheckEntry
 {
     int id;
@@ -167,8 +175,8 @@ void CSetDlg::OnOK()
     // The autostart entry follows the switch; when it cannot be changed it stays as it was,
     // and the switch is saved all the same.
     if (m_nRunCheck)
-        Autostart::WriteEntry(kAutostartName,
-                              QCoreApplication::applicationFilePath().toStdString());
+        Autostart::WriteEntry(kAutostartName, QCoreApplication::applicationFilePath().toStdString(),
+                              StartEntryText());
     else
         Autostart::RemoveEntry(kAutostartName);
     const std::pair<const char*, int> warnSet[] = {{"bIconCheck", m_nIconCheck},

@@ -27,6 +27,18 @@ bool makeFolder(const std::string& path)
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// A "key=value" line, or nothing for an empty value; false for a value the format cannot
+// carry on one line.
+bool addLine(std::string& entry, const char* key, const std::string& value)
+{
+    for (char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    if (!value.empty())
+        entry += std::string(key) + "=" + value + "\n";
+    return true;
+}
+
 } // namespace
 
 std::string EntryPath(const std::string& name)
@@ -67,7 +79,7 @@ std::string QuoteExecArgument(const std::string& argument)
     return out + "\"";
 }
 
-bool WriteEntry(const std::string& name, const std::string& executable)
+bool WriteEntry(const std::string& name, const std::string& executable, const EntryText& text)
 {
     const std::string path = EntryPath(name);
     const std::string exec = QuoteExecArgument(executable);
@@ -76,10 +88,13 @@ bool WriteEntry(const std::string& name, const std::string& executable)
     const std::string config = configFolder();
     if (!makeFolder(config) || !makeFolder(config + "/autostart"))
         return false;
-    const std::string entry = "[Desktop Entry]\n"
-                              "Type=Application\n"
-                              "Name=" +
-                              name + "\nExec=" + exec + "\nTerminal=false\n";
+    std::string entry = "[Desktop Entry]\nType=Application\n";
+    if (!addLine(entry, "Name", name) || !addLine(entry, "Name[zh_CN]", text.chineseName) ||
+        !addLine(entry, "Comment", text.comment) ||
+        !addLine(entry, "Comment[zh_CN]", text.chineseComment) ||
+        !addLine(entry, "Icon", text.icon))
+        return false;
+    entry += "Exec=" + exec + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
     return AtomicWriteFile(path, entry, 0644);
 }
 

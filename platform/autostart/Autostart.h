@@ -14,10 +14,19 @@ std::string EntryPath(const std::string& name);
 // format reserves escaped. Empty when it cannot be written there (control characters).
 std::string QuoteExecArgument(const std::string& argument);
 
+// What a session's start-up list shows of the entry besides its name.
+struct EntryText
+{
+    std::string chineseName; // Name[zh_CN]
+    std::string comment;
+    std::string chineseComment; // Comment[zh_CN]
+    std::string icon;           // an icon theme name
+};
+
 // Writes the entry that starts `executable` (an absolute path), replacing an existing one
-// atomically; the folders are created as needed. False, with nothing changed, when it cannot
-// be written.
-bool WriteEntry(const std::string& name, const std::string& executable);
+// atomically; the folders are created as needed. Empty texts are left out. False, with
+// nothing changed, when it cannot be written (also for a text with a control character).
+bool WriteEntry(const std::string& name, const std::string& executable, const EntryText& text = {});
 
 // Removes the entry. True when no entry is left (also when there was none).
 bool RemoveEntry(const std::string& name);

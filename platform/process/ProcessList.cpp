@@ -145,7 +145,8 @@ pid_t FindUserProcess(const std::string& exeName)
 {
     const pid_t self = ::getpid();
     for (pid_t pid : userProcessIds()) {
-        if (pid != self && sameNameIgnoringCase(executableName(pid), exeName))
+        // A zombie has ended already: only its parent has not collected it yet.
+        if (pid != self && sameNameIgnoringCase(executableName(pid), exeName) && !isGone(pid))
             return pid;
     }
     return -1;

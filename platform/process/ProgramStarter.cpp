@@ -78,6 +78,53 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
     return started && n == 0;
 }
 
+int RunAndWait(const std::string& program, const std::vector<std::string>& args,
+               const std::string& workingFolder, int timeoutMs, const std::atomic<bool>& stop)
+{
+    std::vector<std::string> strings;
+    strings.push_back(program);
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const std::string folder = workingFolder.empty() ? "." : workingFolder;
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return -1;
+    pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return -1;
+    }
+    if (child == 0)
+        execProgram(program.c_str(), argv.data(), folder.c_str(), report[1]);
+    ::close(report[1]);
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    const bool started = n == 0;
+    constexpr int kTickMs = 20;
+    for (int waited = 0;; waited += kTickMs) {
+        int status = 0;
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            if (!started || !WIFEXITED(status))
+                return -1;
+            return WEXITSTATUS(status);
+        }
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (stop || waited >= timeoutMs)
+            return -1;
+        ::usleep(kTickMs * 1000);
+    }
+}
+
 bool MakeExecutable(const std::string& path)
 {
     struct stat st

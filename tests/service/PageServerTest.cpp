@@ -153,6 +153,63 @@ TEST_F(PageServerTest, UpdateListNamesAPacketThatVerifiesAndInstalls)
     get("/soft/Update/packets/MERIDEX-2.10-setup.sh", 404);
 }
 
+// A folder of releases: the newest packet of this machine's kind is announced and served,
+// as the folder stands at each request.
+TEST(PacketsFolderTest, OffersTheNewestReleaseOfThisMachine)
+{
+    TempFolder releases;
+    auto packetName = [](const std::string& version, const std::string& arch) {
+        return "MERIDEX-" + version + "-linux-" + arch + "-update.sh";
+    };
+    const std::string arch = MERIDEX_PACKET_ARCH;
+    for (const std::string version : {"2.9", "2.11", "2.10"})
+        ASSERT_TRUE(
+            AtomicWriteFile(releases.file(packetName(version, arch)), "#!/bin/sh\n# " + version));
+    ASSERT_TRUE(AtomicWriteFile(releases.file(packetName("9.9", "other")), "x"));
+    ASSERT_TRUE(AtomicWriteFile(releases.file("MERIDEX-9.9-setup.sh"), "x"));
+    std::filesystem::create_directory(releases.file(packetName("9.8", arch)));
+
+    ServiceProcess service({"--packets", releases.path()});
+    ASSERT_TRUE(service.running());
+    auto client = service.client();
+    auto body = [&client](const std::string& path, int status = 200) {
+        auto r = client->Get(path.c_str());
+        EXPECT_TRUE(r && r->status == status) << path;
+        return r ? r->body : std::string();
+    };
+    auto value = [](const std::string& text, const char* section, const char* key) {
+        return IniText::find(LocalToUtf8(text), section, key).value_or("<missing>");
+    };
+
+    EXPECT_EQ(value(body("/soft/lastversion.txt"), "Version", "num"), "2.11");
+    const std::string list = body("/soft/Update/2.10.ini");
+    EXPECT_EQ(value(list, "Version", "num"), "2.11");
+    EXPECT_EQ(value(list, "UpdatePacket", "path1"),
+              service.base() + "/soft/Update/packets/" + packetName("2.11", arch));
+    const std::string packet = body("/soft/Update/packets/" + packetName("2.11", arch));
+    EXPECT_EQ(packet, "#!/bin/sh\n# 2.11");
+    EXPECT_EQ(value(list, "UpdatePacket", "sha2561"), PasswordHash::Sha256Hex(packet));
+    EXPECT_EQ(value(list, "UpdatePacket", "size1"), std::to_string(packet.size()));
+    // Only the newest is offered.
+    body("/soft/Update/packets/" + packetName("2.10", arch), 404);
+    body("/soft/Update/packets/MERIDEX-2.11-setup.sh", 404);
+
+    ASSERT_TRUE(AtomicWriteFile(releases.file(packetName("2.12", arch)), "#!/bin/sh\n# 2.12"));
+    EXPECT_EQ(value(body("/soft/lastversion.txt"), "Version", "num"), "2.12");
+
+    // An empty folder offers nothing newer than the service's own version, and no list.
+    TempFolder empty;
+    ServiceProcess idle({"--packets", empty.path()});
+    ASSERT_TRUE(idle.running());
+    auto idleClient = idle.client();
+    auto version = idleClient->Get("/soft/lastversion.txt");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(value(version->body, "Version", "num"), MERIDEX_VERSION_TEXT);
+    auto none = idleClient->Get("/soft/Update/2.10.ini");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 404);
+}
+
 TEST_F(PageServerTest, UpdateListIsSignedWithTheKeyOfItsDataFolder)
 {
     const std::string list = get("/soft/Update/2.10.ini");

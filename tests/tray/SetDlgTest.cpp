@@ -16,6 +16,7 @@
 #include <QScreen>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -268,10 +269,17 @@ TEST_F(SetDlgTest, StartWithTheSessionWritesAndRemovesTheAutostartEntry)
     const std::string entry = config->path() + "/autostart/MERIDEX.desktop";
     dialog->CheckBox(CSetDlg::IDC_RUN)->click();
     dialog->OnOK();
-    EXPECT_EQ(readFile(entry), "[Desktop Entry]\nType=Application\nName=MERIDEX\nExec=" +
-                                   Autostart::QuoteExecArgument(
-                                       QCoreApplication::applicationFilePath().toStdString()) +
-                                   "\nTerminal=false\n");
+    EXPECT_EQ(
+        readFile(entry),
+        "[Desktop Entry]\nType=Application\nName=MERIDEX\nName[zh_CN]=鹭眸\n"
+        "Comment=Watch list and price alerts for the Chinese A-share market\n"
+        "Comment[zh_CN]=A股自选股行情与涨跌预警\nIcon=meridex\nExec=" +
+            Autostart::QuoteExecArgument(QCoreApplication::applicationFilePath().toStdString()) +
+            "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+    // The desktop's own checker accepts it, where it is installed.
+    if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
+        EXPECT_EQ(std::system(("desktop-file-validate '" + entry + "'").c_str()), 0);
+    }
     EXPECT_EQ(Read("WarnSet", "bRunCheck"), "1");
     dialog->CheckBox(CSetDlg::IDC_RUN)->click();
     dialog->OnOK();

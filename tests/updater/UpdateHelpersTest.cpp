@@ -84,6 +84,10 @@ TEST(ProcessTest, FindProcessIdMatchesTheExecutableNameWithoutCase)
     EXPECT_EQ(FindProcessId(name.substr(0, name.size() - 1)), -1);
     EXPECT_EQ(FindProcessId("no-such-program-here"), -1);
     ::kill(child, SIGKILL);
+    // Ended but not yet collected: a client that has just closed is not asked about.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(FindProcessId("MeridexStandIn"), -1);
     ::waitpid(child, nullptr, 0);
 }
 
@@ -117,6 +121,33 @@ TEST(ProcessTest, StartDetachedTellsAStartedProgramFromOneThatCannotStart)
     EXPECT_FALSE(StartDetached(folder.file("junk"), {}, folder.path()));
     EXPECT_FALSE(StartDetached(folder.file("missing"), {}, folder.path()));
     EXPECT_FALSE(StartDetached(folder.path(), {}, folder.path()));
+}
+
+TEST(ProcessTest, RunAndWaitGivesTheExitStatusOrMinusOne)
+{
+    TempFolder folder;
+    const std::atomic<bool> go{false};
+    struct Row
+    {
+        const char* script;
+        int expected;
+    };
+    for (const Row& row :
+         {Row{"#!/bin/sh\n[ \"$1\" = RunAsAdmin ] && [ \"$(pwd)\" = \"$2\" ]\n", 0},
+          Row{"#!/bin/sh\nexit 7\n", 7}, Row{"#!/bin/sh\nkill -9 $$\n", -1},
+          Row{"no program at all", -1}}) {
+        WriteFile(folder.file("prog"), row.script, true);
+        EXPECT_EQ(RunAndWait(folder.file("prog"), {"RunAsAdmin", folder.path()}, folder.path(),
+                             60000, go),
+                  row.expected)
+            << row.script;
+    }
+    EXPECT_EQ(RunAndWait(folder.file("missing"), {}, folder.path(), 60000, go), -1);
+    // A stop ends the wait; the program is left to finish.
+    const std::atomic<bool> stop{true};
+    WriteFile(folder.file("prog"), "#!/bin/sh\nsleep 1\necho done > done\n", true);
+    EXPECT_EQ(RunAndWait(folder.file("prog"), {}, folder.path(), 60000, stop), -1);
+    EXPECT_EQ(WaitForFile(folder.file("done")), "done");
 }
 
 } // namespace

@@ -291,6 +291,7 @@ TEST_P(PacketFailureTest, EndsArmedWithoutRunningAnything)
     // Every started packet is followed by the wait for its installer.
     EXPECT_THAT(port.pauses, Not(Contains(2000)));
     EXPECT_EQ(Ini::ReadString(setIni(), "Version", "num", ""), "2.10");
+    EXPECT_FALSE(Exists(app + "client.txt"));
 }
 
 const char* const kDownloadFailed = "下载更新包出错！\r\n请检查网络，并点击重试按钮\r\n";
@@ -352,7 +353,16 @@ INSTANTIATE_TEST_SUITE_P(
                               res.set_content("this is no program", "text/plain");
                           });
                       },
-                      "", "更新包损坏，请重新下载！"}),
+                      "", "更新包损坏，请重新下载！"},
+        // An installer that fails leaves the installed version as it was: no settings are
+        // copied and the client is not restarted as if it were updated.
+        PacketFailure{"InstallerFails",
+                      [](httplib::Server& s) {
+                          s.Get("/soft/p.sh", [](const httplib::Request&, httplib::Response& res) {
+                              res.set_content("#!/bin/sh\nexit 3\n", "text/plain");
+                          });
+                      },
+                      "更新包：p.sh安装失败，请点击重试按钮\r\n", nullptr}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(UpdateProcedureTest, FinishedUpdateRunsPacketsCopiesSettingsAndRestartsTheClient)
