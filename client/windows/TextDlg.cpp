@@ -59,10 +59,23 @@ void CTextDlg::applyVisibility()
     if (visible == isVisible())
         return;
     if (visible) {
+        m_bRealign = true;
         show();
         raise();
     } else {
         hide();
+    }
+}
+
+void CTextDlg::moveEvent(QMoveEvent* e)
+{
+    QWidget::moveEvent(e);
+    // A window manager may place the layer by its own policy when it is mapped again (openbox
+    // under load put it at 0,0 after the boss key): it goes back over the ticker, once, so a
+    // window manager that insists on its own place is not fought in a loop.
+    if (m_bRealign && isVisible() && pos() != m_owner->pos()) {
+        m_bRealign = false;
+        move(m_owner->pos());
     }
 }
 

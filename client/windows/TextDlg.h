@@ -34,6 +34,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -53,5 +54,6 @@ private:
     QImage m_downArrow;
     QImage m_picture;
     bool m_bShown = false;
+    bool m_bRealign = false; // once after each show: back over the ticker
     bool m_bEmpty = true;
 };

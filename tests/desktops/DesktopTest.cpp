@@ -28,12 +28,11 @@ using Clock = std::chrono::steady_clock;
 // Where the client puts its windows on a 1280 x 1024 screen with no panels.
 struct Place
 {
-    const char* name;
+    std::string name;
     int x, y, width, height;
 };
 const Place kPanel{"MERIDEX", 980, 10, 293, 513};
 const Place kTicker{"悬浮窗", 1030, 924, 225, 24};
-const Place kTextLayer{"MERIDEX", 1030, 924, 225, 24}; // untitled: the program's name
 const Place kPopup{"预警提醒", 1080, 874, 175, 120};
 
 bool poll(const std::function<bool()>& done, std::chrono::seconds limit)
@@ -68,7 +67,9 @@ public:
         ::mkdir(m_dir.file("runtime").c_str(), 0700);
         const char* source = std::getenv("MERIDEX_SOURCE_DIR");
         const std::string root = source ? source : ".";
-        fs::copy_file(root + "/install/Set/Set.ini", setIni());
+        // The settings as the build lays them out, with the version of the client beside them
+        // (the template in the source carries a placeholder for it).
+        fs::copy_file(fs::path(MERIDEX_CLIENT_BIN).parent_path() / "Set" / "Set.ini", setIni());
         fs::permissions(setIni(), fs::perms::owner_read | fs::perms::owner_write);
         fs::create_directory_symlink(root + "/skin", m_dir.file("skin"));
         fs::copy_file(MERIDEX_CLIENT_BIN, m_exe);
@@ -93,6 +94,7 @@ public:
 
     std::string setIni() const { return m_dir.file("Set/Set.ini"); }
     std::string alertLog() const { return m_dir.file("alerts.txt"); }
+    std::string programName() const { return fs::path(m_exe).filename().string(); }
     std::string log() const { return m_dir.file("client.log"); }
 
     void start()
@@ -188,6 +190,8 @@ TEST_P(DesktopTest, WindowsAppearWhereTheClientPutsThemAndFollowTheBossKey)
     ASSERT_TRUE(service.running());
     ClientRun client(service.base());
     client.start();
+    // Untitled, so the window manager sees the program's name.
+    const Place kTextLayer{client.programName(), 1030, 924, 225, 24};
 
     // Logged in by itself: the main panel and the ticker with its text layer, on screen in
     // the X server's view (not minimised, not hidden), at their places, the ticker on top.

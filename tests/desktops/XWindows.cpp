@@ -33,7 +33,7 @@ int intAfter(const std::string& out, const std::string& label)
 std::vector<XWindowState> ClientWindows()
 {
     std::vector<XWindowState> windows;
-    std::istringstream ids(RunCommand("xdotool search --class '^MERIDEX$' 2>/dev/null"));
+    std::istringstream ids(RunCommand("xdotool search --class '^MERIDEX' 2>/dev/null"));
     unsigned long id = 0;
     while (ids >> id) {
         XWindowState w;

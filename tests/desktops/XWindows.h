@@ -22,7 +22,8 @@ struct XWindowState
     }
 };
 
-// Every window of the WM_CLASS "MERIDEX" on the display.
+// Every window of the client on the display: its WM_CLASS is the executable's name, "MERIDEX"
+// or the copy's own name that a test runs.
 std::vector<XWindowState> ClientWindows();
 // The first viewable one named `name` of that size, else the first named `name`, else none.
 XWindowState FindWindow(const std::vector<XWindowState>& windows, const std::string& name,

@@ -84,24 +84,6 @@ std::optional<std::string> LimitRuleText(const std::string& code, const std::str
     return std::nullopt;
 }
 
-std::optional<std::string> FirstAlertText(const CenterData::SelfStocksInfo& s)
-{
-    if (!s.strPercent.empty() && s.fChange >= DecimalToFloat(s.strPercent))
-        return "涨跌幅达到：" + s.strChange;
-    if (!s.strHigh.empty() && s.fPrice >= DecimalToFloat(s.strHigh))
-        return "价格达到：" + s.strPrice;
-    if (!s.strLow.empty() && s.fPrice <= DecimalToFloat(s.strLow))
-        return "价格达到：" + s.strPrice;
-    // A source without turnover or volume ratio sends the field empty: no value, which a
-    // condition must not read as 0 ("%" is the empty turnover with its sign).
-    if (!s.strCrossoverate.empty() && s.strTurnover != "%" &&
-        s.fTurnover >= DecimalToFloat(s.strCrossoverate))
-        return "换手率达到：" + s.strTurnover;
-    if (!s.strVolumeRatio.empty() && volumeRatioMet(s.nVolumeRatio, s.fVolumeRatio))
-        return "量比达到：" + s.strVolumeRatio;
-    return LimitRuleText(s.strCode, s.strName, s.fChange);
-}
-
 std::vector<MetRule> MetRules(const CenterData::SelfStocksInfo& s)
 {
     std::vector<MetRule> met;
@@ -111,9 +93,12 @@ std::vector<MetRule> MetRules(const CenterData::SelfStocksInfo& s)
         met.push_back({AlertKind::High, "价格达到：" + s.strPrice});
     if (!s.strLow.empty() && s.fPrice <= DecimalToFloat(s.strLow))
         met.push_back({AlertKind::Low, "价格达到：" + s.strPrice});
-    if (!s.strCrossoverate.empty() && s.fTurnover >= DecimalToFloat(s.strCrossoverate))
+    // A source without turnover or volume ratio sends the field empty: no value, which a
+    // condition must not read as 0 ("%" is the empty turnover with its sign).
+    if (!s.strCrossoverate.empty() && s.strTurnover != "%" &&
+        s.fTurnover >= DecimalToFloat(s.strCrossoverate))
         met.push_back({AlertKind::Crossoverate, "换手率达到：" + s.strTurnover});
-    if (volumeRatioMet(s.nVolumeRatio, s.fVolumeRatio))
+    if (!s.strVolumeRatio.empty() && volumeRatioMet(s.nVolumeRatio, s.fVolumeRatio))
         met.push_back({AlertKind::VolumeRatio, "量比达到：" + s.strVolumeRatio});
     if (auto limit = LimitRuleText(s.strCode, s.strName, s.fChange)) {
         const AlertKind kind = *limit == "涨停"             ? AlertKind::LimitUp
@@ -123,6 +108,14 @@ std::vector<MetRule> MetRules(const CenterData::SelfStocksInfo& s)
         met.push_back({kind, std::move(*limit)});
     }
     return met;
+}
+
+std::optional<std::string> FirstAlertText(const CenterData::SelfStocksInfo& s)
+{
+    std::vector<MetRule> met = MetRules(s);
+    if (met.empty())
+        return std::nullopt;
+    return std::move(met.front().text);
 }
 
 std::string FormatAlertTime(const LocalTime& t)
