@@ -66,7 +66,7 @@ void CDesktopNotifier::Notify(const WarningMsgInfo& msg)
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QVariantMap hints;
-    // 2 critical, 1 normal; a byte, as the specification of the interface wants it.
+    // 2 critical, 1 normal; a byte, as org.freedesktop.Notifications defines it.
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(msg.bLimitMove ? 2 : 1));
     hints.insert(QStringLiteral("desktop-entry"), m_desktopEntry);
     hints.insert(QStringLiteral("category"), QStringLiteral("x-meridex.alert"));
