@@ -75,24 +75,15 @@ public:
     SourceReply fetch(const std::vector<std::string>& keys, std::time_t) override
     {
         SourceReply out;
-        std::map<std::string, std::string> keyOf; // "1.600000" -> "600000"
-        std::string list;
-        for (const std::string& key : keys) {
-            const auto code = ExchangeCodeOf(key);
-            if (!code) {
-                out.unknown.push_back(key);
-                continue;
-            }
-            keyOf.emplace(SecId(*code), key);
-            list += (list.empty() ? "" : ",") + SecId(*code);
-        }
-        if (list.empty()) {
+        const UpstreamCodes codes = UpstreamCodesOf(keys, SecId, out.unknown); // "1.600000"
+        if (codes.list.empty()) {
             out.ok = true;
             return out;
         }
-        const UpstreamText reply = UpstreamGet(
-            m_base + "/api/qt/ulist.np/get?fltt=2&invt=2&fields=" + kFields + "&secids=" + list, {},
-            false, m_stop);
+        const UpstreamText reply =
+            UpstreamGet(m_base + "/api/qt/ulist.np/get?fltt=2&invt=2&fields=" + kFields +
+                            "&secids=" + codes.list,
+                        {}, false, m_stop);
         if (!reply.ok) {
             out.error = reply.error;
             return out;
@@ -117,8 +108,8 @@ public:
                     continue;
                 const std::string secid = std::to_string(static_cast<int>(*Number(item["f13"]))) +
                                           "." + item["f12"].asString();
-                const auto it = keyOf.find(secid);
-                if (it == keyOf.end())
+                const auto it = codes.keyOf.find(secid);
+                if (it == codes.keyOf.end())
                     continue;
                 // Listed, so known, even when the item cannot be read this time.
                 answered[it->second] = true;
@@ -131,7 +122,7 @@ public:
             return out;
         }
         // The list names every code it knows; the others are unknown.
-        for (const auto& [secid, key] : keyOf)
+        for (const auto& [secid, key] : codes.keyOf)
             if (!answered.count(key))
                 out.unknown.push_back(key);
         out.ok = true;

@@ -2,6 +2,7 @@
 
 #include "base/http/HttpExchange.h"
 #include "base/text/LocalText.h"
+#include "service/HttpHelpers.h"
 
 #include <cerrno>
 #include <cmath>
@@ -46,6 +47,38 @@ std::optional<ExchangeCode> ExchangeCodeOf(const std::string& key)
     if (first == '6' || first == '9' || first == '5')
         return ExchangeCode{"sh", digits};
     return ExchangeCode{"sz", digits};
+}
+
+UpstreamCodes UpstreamCodesOf(const std::vector<std::string>& keys,
+                              const std::function<std::string(const ExchangeCode&)>& nameOf,
+                              std::vector<std::string>& unknown)
+{
+    UpstreamCodes codes;
+    for (const std::string& key : keys) {
+        const auto code = ExchangeCodeOf(key);
+        if (!code) {
+            unknown.push_back(key);
+            continue;
+        }
+        const std::string name = nameOf(*code);
+        codes.keyOf.emplace(name, key);
+        codes.list += (codes.list.empty() ? "" : ",") + name;
+    }
+    return codes;
+}
+
+void ForEachScriptRecord(
+    const std::string& text, const std::string& prefix,
+    const std::function<void(const std::string& name, const std::string& body)>& record)
+{
+    for (const std::string& part : SplitOn(text, ';')) {
+        const auto at = part.find(prefix);
+        const auto eq = part.find("=\"");
+        if (at == std::string::npos || eq == std::string::npos || eq < at || part.back() != '"')
+            continue;
+        const std::size_t name = at + prefix.size();
+        record(part.substr(name, eq - name), part.substr(eq + 2, part.size() - eq - 3));
+    }
 }
 
 double BoardLimitFraction(const std::string& key, const std::string& name)

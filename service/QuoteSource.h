@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstddef>
 #include <ctime>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +53,24 @@ struct ExchangeCode
 // Shanghai: 6xxxxx, 9xxxxx and the indexes i000xxx; Shenzhen: 0/2/3xxxxx and i399xxx;
 // Beijing: 4x, 8x, 92xxxx and i899xxx. Nothing for a key that is not a watch-list entry.
 std::optional<ExchangeCode> ExchangeCodeOf(const std::string& key);
+
+// The codes of one fetch under the names a source gives them ("sh600000", "1.600000"): what
+// a reply's names stand for, and the comma-separated list to ask for. Keys that trade on no
+// exchange are the source's unknown codes at once.
+struct UpstreamCodes
+{
+    std::multimap<std::string, std::string> keyOf; // upstream name -> watch-list key
+    std::string list;
+};
+UpstreamCodes UpstreamCodesOf(const std::vector<std::string>& keys,
+                              const std::function<std::string(const ExchangeCode&)>& nameOf,
+                              std::vector<std::string>& unknown);
+
+// Each record `<prefix><name>="<body>"` of a reply written as script assignments separated by
+// ';' (Tencent's v_, Sina's hq_str_); anything else in the reply is passed over.
+void ForEachScriptRecord(
+    const std::string& text, const std::string& prefix,
+    const std::function<void(const std::string& name, const std::string& body)>& record);
 
 // The daily limit as a fraction of the previous close by the board rule: main board 10 %,
 // ST 5 %, ChiNext and STAR 20 %, Beijing 30 %; 0 for indexes.

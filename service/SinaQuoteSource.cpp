@@ -9,7 +9,6 @@
 #include "service/ServiceClock.h"
 
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -68,44 +67,31 @@ public:
     SourceReply fetch(const std::vector<std::string>& keys, std::time_t) override
     {
         SourceReply out;
-        std::multimap<std::string, std::string> keyOf;
-        std::string list;
-        for (const std::string& key : keys) {
-            const auto code = ExchangeCodeOf(key);
-            if (!code) {
-                out.unknown.push_back(key);
-                continue;
-            }
-            keyOf.emplace(code->text(), key);
-            list += (list.empty() ? "" : ",") + code->text();
-        }
-        if (list.empty()) {
+        const UpstreamCodes codes = UpstreamCodesOf(
+            keys, [](const ExchangeCode& c) { return c.text(); }, out.unknown);
+        if (codes.list.empty()) {
             out.ok = true;
             return out;
         }
-        const UpstreamText reply = UpstreamGet(m_base + "/list=" + list, {kReferer}, true, m_stop);
+        const UpstreamText reply =
+            UpstreamGet(m_base + "/list=" + codes.list, {kReferer}, true, m_stop);
         if (!reply.ok) {
             out.error = reply.error;
             return out;
         }
         std::size_t records = 0;
-        for (const std::string& record : SplitOn(reply.text, ';')) {
-            const auto v = record.find("hq_str_");
-            const auto eq = record.find("=\"");
-            if (v == std::string::npos || eq == std::string::npos || eq < v || record.back() != '"')
-                continue;
-            const std::string var = record.substr(v + 7, eq - v - 7);
-            const std::string body = record.substr(eq + 2, record.size() - eq - 3);
-            const auto range = keyOf.equal_range(var);
-            for (auto it = range.first; it != range.second; ++it) {
-                ++records;
-                Quote q;
-                if (body.empty())
-                    out.unknown.push_back(it->second);
-                else if (MapRecord(SplitOn(body, ','), it->second, q))
-                    out.quotes.push_back(std::move(q));
-            }
-        }
+        ForEachScriptRecord(reply.text, "hq_str_",
+                            [&](const std::string& var, const std::string& body) {
+                                const auto range = codes.keyOf.equal_range(var);
+                                for (auto it = range.first; it != range.second; ++it) {
+                                    ++records;
+                                    Quote q;
+                                    if (body.empty())
+                                        out.unknown.push_back(it->second);
+                                    else if (MapRecord(SplitOn(body, ','), it->second, q))
+                                        out.quotes.push_back(std::move(q));
+                                }
+                            });
         if (records == 0) {
             out.error = "reply holds no quote record";
             return out;

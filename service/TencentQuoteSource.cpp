@@ -71,22 +71,13 @@ public:
     SourceReply fetch(const std::vector<std::string>& keys, std::time_t) override
     {
         SourceReply out;
-        std::multimap<std::string, std::string> keyOf; // "sh600000" -> "600000"
-        std::string list;
-        for (const std::string& key : keys) {
-            const auto code = ExchangeCodeOf(key);
-            if (!code) {
-                out.unknown.push_back(key);
-                continue;
-            }
-            keyOf.emplace(code->text(), key);
-            list += (list.empty() ? "" : ",") + code->text();
-        }
-        if (list.empty()) {
+        const UpstreamCodes codes = UpstreamCodesOf(
+            keys, [](const ExchangeCode& c) { return c.text(); }, out.unknown);
+        if (codes.list.empty()) {
             out.ok = true;
             return out;
         }
-        const UpstreamText reply = UpstreamGet(m_base + "/q=" + list, {}, true, m_stop);
+        const UpstreamText reply = UpstreamGet(m_base + "/q=" + codes.list, {}, true, m_stop);
         if (!reply.ok) {
             out.error = reply.error;
             return out;
@@ -94,18 +85,12 @@ public:
         bool noneMatch = false;
         std::size_t records = 0;
         std::map<std::string, bool> answered;
-        for (std::string record : SplitOn(reply.text, ';')) {
-            const auto v = record.find("v_");
-            const auto eq = record.find("=\"");
-            if (v == std::string::npos || eq == std::string::npos || eq < v || record.back() != '"')
-                continue;
-            const std::string var = record.substr(v + 2, eq - v - 2);
-            const std::string body = record.substr(eq + 2, record.size() - eq - 3);
+        ForEachScriptRecord(reply.text, "v_", [&](const std::string& var, const std::string& body) {
             if (var == "pv_none_match") {
                 noneMatch = true;
-                continue;
+                return;
             }
-            const auto range = keyOf.equal_range(var);
+            const auto range = codes.keyOf.equal_range(var);
             for (auto it = range.first; it != range.second; ++it) {
                 ++records;
                 if (body.empty()) {
@@ -119,9 +104,9 @@ public:
                     answered[it->second] = true;
                 }
             }
-        }
+        });
         if (noneMatch) {
-            for (const auto& [var, key] : keyOf)
+            for (const auto& [var, key] : codes.keyOf)
                 if (!answered.count(key))
                     out.unknown.push_back(key);
         } else if (records == 0) {
