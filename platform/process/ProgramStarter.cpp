@@ -32,21 +32,44 @@ namespace {
     ::_exit(127);
 }
 
+// The program's argument vector and folder, prepared before fork: the child only reads them.
+struct PreparedCommand
+{
+    PreparedCommand(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& workingFolder)
+        : folder(workingFolder.empty() ? "." : workingFolder)
+    {
+        strings.push_back(program);
+        strings.insert(strings.end(), args.begin(), args.end());
+        for (auto& s : strings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+    }
+    PreparedCommand(const PreparedCommand&) = delete; // argv points into strings
+    PreparedCommand& operator=(const PreparedCommand&) = delete;
+
+    std::vector<std::string> strings;
+    std::vector<char*> argv;
+    std::string folder;
+};
+
+// Reads the report pipe to its end and closes it: empty means the exec succeeded.
+bool ExecSucceeded(int reportFd)
+{
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(reportFd, &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    ::close(reportFd);
+    return n == 0;
+}
+
 } // namespace
 
 bool StartDetached(const std::string& program, const std::vector<std::string>& args,
                    const std::string& workingFolder)
 {
-    // Everything the child needs is prepared before fork.
-    std::vector<std::string> strings;
-    strings.push_back(program);
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    const std::string folder = workingFolder.empty() ? "." : workingFolder;
-
+    const PreparedCommand command(program, args, workingFolder);
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return false;
@@ -62,34 +85,21 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
         ::close(report[0]);
         pid_t grandchild = ::fork();
         if (grandchild == 0)
-            execProgram(program.c_str(), argv.data(), folder.c_str(), report[1]);
+            execProgram(program.c_str(), command.argv.data(), command.folder.c_str(), report[1]);
         ::_exit(grandchild < 0 ? 1 : 0);
     }
     ::close(report[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    bool started = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    int err = 0;
-    ssize_t n;
-    while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
-    }
-    ::close(report[0]);
-    return started && n == 0;
+    const bool started = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ExecSucceeded(report[0]) && started;
 }
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& args,
                const std::string& workingFolder, int timeoutMs, const std::atomic<bool>& stop)
 {
-    std::vector<std::string> strings;
-    strings.push_back(program);
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    const std::string folder = workingFolder.empty() ? "." : workingFolder;
-
+    const PreparedCommand command(program, args, workingFolder);
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return -1;
@@ -100,14 +110,9 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args,
         return -1;
     }
     if (child == 0)
-        execProgram(program.c_str(), argv.data(), folder.c_str(), report[1]);
+        execProgram(program.c_str(), command.argv.data(), command.folder.c_str(), report[1]);
     ::close(report[1]);
-    int err = 0;
-    ssize_t n;
-    while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
-    }
-    ::close(report[0]);
-    const bool started = n == 0;
+    const bool started = ExecSucceeded(report[0]);
     constexpr int kTickMs = 20;
     for (int waited = 0;; waited += kTickMs) {
         int status = 0;
