@@ -1,5 +1,7 @@
 #include "Desktop.h"
 
+#include "tests/support/OwnDisplay.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -235,22 +236,11 @@ bool Desktop::startX11(Kind kind, std::string& why)
     }
     m_pids.push_back(xvfb);
     ::close(fds[1]);
-    std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && ::poll(&pfd, 1, 20000) > 0) {
-        char buf[32];
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        number.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
+    m_display = ReadDisplayFd(fds[0]);
+    if (m_display.empty()) {
         why += "Xvfb did not start; ";
         return false;
     }
-    number.pop_back();
-    m_display = ":" + number;
     ::setenv("DISPLAY", m_display.c_str(), 1);
     std::vector<std::string> args;
     if (kind == Kind::Openbox)

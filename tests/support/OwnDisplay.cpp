@@ -49,6 +49,24 @@ void end(pid_t pid)
 
 } // namespace
 
+std::string ReadDisplayFd(int fd)
+{
+    std::string number;
+    pollfd pfd{fd, POLLIN, 0};
+    while (number.find('\n') == std::string::npos && ::poll(&pfd, 1, 20000) > 0) {
+        char buf[32];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        number.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    const std::size_t end = number.find('\n');
+    if (end == std::string::npos || end == 0)
+        return {};
+    return ":" + number.substr(0, end);
+}
+
 OwnDisplay::OwnDisplay()
 {
     if (const char* display = std::getenv("DISPLAY")) {
@@ -65,22 +83,12 @@ OwnDisplay::OwnDisplay()
                     "-nolisten", "tcp"},
                    fds[1]);
     ::close(fds[1]);
-    std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && ::poll(&pfd, 1, 20000) > 0) {
-        char buf[32];
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        number.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    if (number.empty() || number.find('\n') == std::string::npos) {
+    const std::string display = ReadDisplayFd(fds[0]);
+    if (display.empty()) {
         m_error = "Xvfb did not start";
         return;
     }
-    number.pop_back();
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::setenv("DISPLAY", display.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
     m_openbox = spawn({"openbox", "--sm-disable"});
     // The window manager announces itself on the root window.

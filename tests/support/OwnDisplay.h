@@ -3,6 +3,10 @@
 #include <string>
 #include <sys/types.h>
 
+// The display (":N") that an X server started with -displayfd writes to `fd` once it is
+// ready, waiting up to 20 s; empty when it wrote none. Closes `fd`.
+std::string ReadDisplayFd(int fd);
+
 // An X server of this test process alone with openbox running on it, so window-manager
 // behaviour (focus, stacking, where keys go) is not disturbed by tests running beside it.
 // DISPLAY names it once it is up (the test application must be created after that) and
