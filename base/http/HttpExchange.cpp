@@ -184,25 +184,28 @@ HttpReply HttpExchange(const HttpRequest& request)
     curl_easy_setopt(h, CURLOPT_USERAGENT, request.agent.c_str());
     if (request.post) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, 0L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.c_str());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
     }
-    // The requests carry no accept types and no body type.
-    curl_slist* headers = curl_slist_append(nullptr, "Accept:");
-    if (headers != nullptr)
-        headers = curl_slist_append(headers, "Content-Type:");
-    for (const std::string& line : request.headers) {
-        if (headers == nullptr)
-            break;
-        curl_slist* more = curl_slist_append(headers, line.c_str());
-        if (more == nullptr) {
-            curl_slist_free_all(headers);
-            headers = nullptr;
-            break;
+    // The requests carry no accept types, a body type only with a body, and never wait for a
+    // "100 Continue" that a small server may not send.
+    const std::string contentType = request.post && !request.contentType.empty()
+                                        ? "Content-Type: " + request.contentType
+                                        : std::string("Content-Type:");
+    SlistPtr headerList;
+    auto append = [&headerList](const std::string& line) {
+        if (curl_slist* longer = curl_slist_append(headerList.get(), line.c_str())) {
+            headerList.release();
+            headerList.reset(longer);
         }
-        headers = more;
-    }
-    SlistPtr headerList(headers);
+    };
+    append("Accept:");
+    append(contentType);
+    append("Expect:");
+    for (const std::string& line : request.headers)
+        append(line);
+    curl_slist* headers = headerList.get();
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     if (!request.extraCookie.empty())
         curl_easy_setopt(h, CURLOPT_COOKIE, request.extraCookie.c_str());

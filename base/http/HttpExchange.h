@@ -30,6 +30,10 @@ struct HttpRequest
 {
     std::string url;
     bool post = false;
+    // With `post`: the request's body, sent as it is under `contentType` (none: an empty body
+    // without a type).
+    std::string body;
+    std::string contentType;
     std::string agent = "my brower"; // the service relies on this exact, misspelled agent
     long connectMs = 5000;
     long totalMs = 10000; // whole exchange; 0 for none (downloads rely on the rate bound)

@@ -48,4 +48,38 @@ TEST(HttpExchange, BodyOfExactlyTheBoundIsAnswered)
     }
 }
 
+// A POST carries its body and type exactly as given (a large one without waiting for a
+// "100 Continue"); a POST without a body still sends no body type, as the service expects.
+TEST(HttpExchange, PostSendsItsBodyUnderItsType)
+{
+    TestHttpServer server;
+    server.reply("/post", "ok");
+    const std::string json = "{\"text\":\"浦发银行 涨停\"}";
+    const std::string large(64 * 1024, 'y');
+    const struct
+    {
+        std::string body;
+        std::string type;
+        std::string expectedType;
+    } cases[] = {{json, "application/json; charset=utf-8", "application/json; charset=utf-8"},
+                 {large, "text/plain", "text/plain"},
+                 {"", "", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        HttpRequest request;
+        request.url = server.url() + "/post";
+        request.post = true;
+        request.body = c.body;
+        request.contentType = c.type;
+        const HttpReply reply = HttpExchange(request);
+        ASSERT_TRUE(reply.answered) << reply.error;
+        const auto sent = server.requestsTo("/post").back();
+        EXPECT_EQ(sent.method, "POST");
+        EXPECT_EQ(sent.body, c.body);
+        const auto type = sent.headers.find("Content-Type");
+        EXPECT_EQ(type == sent.headers.end() ? std::string() : type->second, c.expectedType);
+        EXPECT_EQ(sent.headers.count("Expect"), 0u);
+    }
+}
+
 } // namespace

@@ -32,6 +32,7 @@ public:
         std::string target; // as sent, query included and not decoded
         httplib::Params params;
         httplib::Headers headers;
+        std::string body;
     };
 
     TestHttpServer()
@@ -40,7 +41,8 @@ public:
             Handler handler;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                m_requests.push_back({req.method, req.path, req.target, req.params, req.headers});
+                m_requests.push_back(
+                    {req.method, req.path, req.target, req.params, req.headers, req.body});
                 auto it = m_routes.find(req.path);
                 if (it != m_routes.end())
                     handler = it->second;
