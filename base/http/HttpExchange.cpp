@@ -233,6 +233,7 @@ HttpReply HttpExchange(const HttpRequest& request)
     if (reply.replied && !request.headersOnly && rc == CURLE_OK)
         transfer.tellSink();
     reply.answered = completed(transfer, rc);
+    reply.timedOut = !reply.answered && rc == CURLE_OPERATION_TIMEDOUT;
     if (!reply.answered) {
         if (transfer.tooLarge)
             reply.error = "reply larger than allowed";

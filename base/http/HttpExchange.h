@@ -72,6 +72,7 @@ struct HttpReply
     long long bodyBytes = 0;       // body bytes that arrived
     std::string body;              // what arrived (empty with a sink); whole only when answered
     std::string error;             // libcurl's description when not answered
+    bool timedOut = false;         // not answered because a time bound ran out
 };
 
 HttpReply HttpExchange(const HttpRequest& request);
