@@ -1,6 +1,7 @@
 #include "client/shell/ClientWindows.h"
 
 #include "client/app/FrameWindows.h"
+#include "client/core/push/PushDispatcher.h"
 #include "client/shell/DesktopNotifier.h"
 #include "client/shell/HotKey.h"
 #include "client/shell/MainFrame.h"
@@ -19,14 +20,16 @@
 
 namespace {
 
-// Keeps the alert history's worker for the frame's lifetime.
-struct HistoryHolder : QObject
+// Keeps the alert history's worker and the push workers for the frame's lifetime. The pushes
+// go first: their workers report into the history to the end.
+struct AlertRecordsHolder : QObject
 {
-    HistoryHolder(QObject* frame, std::unique_ptr<AlertHistory> h)
+    AlertRecordsHolder(QObject* frame, std::unique_ptr<AlertHistory> h)
         : QObject(frame), history(std::move(h))
     {
     }
     std::unique_ptr<AlertHistory> history;
+    std::unique_ptr<PushDispatcher> push;
 };
 
 QDate dateOf(const LocalTime& t)
@@ -34,17 +37,43 @@ QDate dateOf(const LocalTime& t)
     return QDate(t.year, t.month, t.day);
 }
 
-// The alert history in Set/, its window, and every fired alert recorded.
+// The alert history in Set/, its window, and every fired alert recorded and pushed to the
+// services the trader turned on; a push that failed is recorded as such.
 void createAlertHistory(CMainFrame& frame, CBriefDlg* brief, FrameWindows& windows)
 {
     std::shared_ptr<const IClock> clock = frame.Clock();
-    auto* holder = new HistoryHolder(
-        &frame, std::make_unique<AlertHistory>(frame.ProgramFolder() + "/Set/AlertHistory.db",
-                                               DayBefore(clock->Now(), 30)));
+    const std::string set = frame.ProgramFolder() + "/Set/";
+    auto* holder =
+        new AlertRecordsHolder(&frame, std::make_unique<AlertHistory>(set + "AlertHistory.db",
+                                                                      DayBefore(clock->Now(), 30)));
     AlertHistory& history = *holder->history;
+    holder->push = std::make_unique<PushDispatcher>(
+        set + "Push.ini",
+        [&history, clock](const std::vector<PushAlert>& alerts, const PushOutcome& outcome) {
+            if (outcome.ok)
+                return;
+            const std::string how =
+                std::string("推送失败：") + PushKindName(outcome.kind) + "，" + outcome.text;
+            for (const PushAlert& a : alerts) {
+                WarningMsgInfo msg;
+                msg.strCode = a.code;
+                msg.strName = a.name;
+                msg.strText = a.text;
+                msg.strPrice = a.price;
+                msg.strChange = a.change;
+                history.Record(RecordOfAlert(msg, how, clock->Now()));
+            }
+        });
+    PushDispatcher& push = *holder->push;
     frame.Model().AddAlertListener(
-        [&history, clock](const WarningMsgInfo& msg, const std::string& how) {
-            history.Record(RecordOfAlert(msg, how, clock->Now()));
+        [&history, &push, clock](const WarningMsgInfo& msg, const std::string& how) {
+            const bool pushing = push.Active();
+            const AlertRecord record =
+                RecordOfAlert(msg, pushing ? how + "、手机推送" : how, clock->Now());
+            history.Record(record);
+            if (pushing)
+                push.Push({record.time, msg.strCode, msg.strName, msg.strText, msg.strPrice,
+                           msg.strChange, msg.bLimitMove});
         });
     auto* dlg = new CAlertHistoryDlg(
         frame.ProgramFolder(), history, [clock] { return dateOf(clock->Now()); },

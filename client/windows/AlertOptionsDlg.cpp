@@ -2,7 +2,9 @@
 
 #include "client/app/FrameEvent.h"
 #include "client/app/FrameWindows.h"
+#include "client/windows/PushSettingsDlg.h"
 #include "controls/ImgBut.h"
+#include "controls/LinkFontCtrl.h"
 #include "controls/NewBitComboBox.h"
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@ constexpr int kHeight = 290;
 constexpr int kOkId = 10301;
 constexpr int kCancelId = 10302;
 constexpr int kCloseId = 10303;
+constexpr int kPushId = 10304;
 
 QString skin(const std::string& folder, const char* name)
 {
@@ -72,8 +75,28 @@ CAlertOptionsDlg::CAlertOptionsDlg(IMainFrameAccess& frame, QWidget* owner)
                 OnCancel();
         });
     }
+    // Pushes to a phone have a page of their own, opened from the footer.
+    auto* push = new CLinkFontCtrl(this);
+    push->Create(this, QRect(20, 257, 100, 18), kPushId);
+    push->SetText(QStringLiteral("手机推送…"));
+    push->SetHeight(13);
+    push->SetColour(QColor(0, 102, 255));
+    push->SetOpener([this](const QUrl&) {
+        OpenPushSettings();
+        return true;
+    });
+    push->SetTarget(QStringLiteral("meridex:push-settings"));
+
     resize(kWidth, kHeight);
     SetRoundedCorners(4);
+}
+
+void CAlertOptionsDlg::OpenPushSettings()
+{
+    if (!m_push)
+        m_push = new CPushSettingsDlg(m_frame.ProgramFolder(), this);
+    m_push->CentreOnScreen();
+    m_push->Open();
 }
 
 void CAlertOptionsDlg::Open()

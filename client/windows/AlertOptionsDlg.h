@@ -5,13 +5,15 @@
 
 #include <string>
 
+class CPushSettingsDlg;
 class IMainFrameAccess;
 class QCheckBox;
 class QSpinBox;
 
 // 预警选项: how long a stock stays quiet after an alert, quiet per condition, limit moves that
-// always get through, stacked pop-ups and the desktop's notifications. Opened from the settings
-// dialog; each opening reads Set.ini afresh, OK writes it and has the frame reload the switches.
+// always get through, stacked pop-ups, the desktop's notifications, and the way to the phone
+// push page. Opened from the settings dialog; each opening reads Set.ini afresh, OK writes it
+// and has the frame reload the switches.
 class CAlertOptionsDlg : public CSkinDlg
 {
 public:
@@ -21,6 +23,9 @@ public:
     void Open();
     void OnOK();
     void OnCancel() { hide(); }
+    // 手机推送…: the page of the services alerts are pushed to.
+    void OpenPushSettings();
+    CPushSettingsDlg* PushPage() const { return m_push; }
 
     // The choices as the controls hold them.
     AlertOptions Chosen() const;
@@ -43,4 +48,5 @@ private:
     QCheckBox* m_limitAlways = nullptr;
     QCheckBox* m_stack = nullptr;
     QCheckBox* m_notify = nullptr;
+    CPushSettingsDlg* m_push = nullptr; // child, made at its first opening
 };

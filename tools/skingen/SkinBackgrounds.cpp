@@ -141,6 +141,17 @@ QImage AlertOptions()
     });
 }
 
+QImage PushSettings()
+{
+    return Dialog(480, 340, QStringLiteral("手机推送"), 292, [](QPainter& p) {
+        // The list of services sits at (14, 44), 130 x 236; their settings to its right.
+        p.fillRect(QRect(13, 43, 132, 238), kLine);
+        Text(p, QRect(158, 44, 300, 20), QStringLiteral("勾选左侧服务即开启；预警触发时同时推送"),
+             12, kSubtle);
+        p.fillRect(QRect(158, 68, 308, 1), kLine);
+    });
+}
+
 QImage AlertHistory()
 {
     return Dialog(560, 440, QStringLiteral("预警记录"), 404, [](QPainter& p) {
@@ -336,6 +347,7 @@ void AddBackgrounds(SkinSet& skin)
     skin[QStringLiteral("aboutus.bmp")] = Bmp(AboutBox());
     skin[QStringLiteral("AlertOptBack.bmp")] = Bmp(AlertOptions());
     skin[QStringLiteral("AlertHistoryBack.bmp")] = Bmp(AlertHistory());
+    skin[QStringLiteral("PushSetBack.bmp")] = Bmp(PushSettings());
     skin[QStringLiteral("Warningback.bmp")] = Bmp(AlertSettings());
     skin[QStringLiteral("WarnTipback.bmp")] = Bmp(AlertPopup());
     skin[QStringLiteral("Suspendback.bmp")] = Bmp(Ticker());
