@@ -24,7 +24,8 @@ constexpr int kHeight = 440;
 constexpr int kCloseId = 10311;
 
 const char* const kColumns[] = {"时间", "代码", "名称", "预警内容", "价格", "涨跌幅", "提醒方式"};
-const int kColumnWidths[] = {70, 62, 80, 150, 62, 62, 50};
+// The last column takes the rest: how an alert went out, failed pushes with the answer.
+const int kColumnWidths[] = {64, 56, 72, 128, 54, 60, 100};
 
 QString skin(const std::string& folder, const char* name)
 {
@@ -138,7 +139,9 @@ void CAlertHistoryDlg::fill(int request, std::vector<AlertRecord> records, bool 
             QString text = QString::fromStdString(*cells[c]);
             if (c == 0)
                 text = text.mid(11); // the day is the picker's
-            m_table->setItem(row, c, new QTableWidgetItem(text));
+            auto* item = new QTableWidgetItem(text);
+            item->setToolTip(text); // a cut-off text is read whole on hovering
+            m_table->setItem(row, c, item);
         }
     }
     m_status->setText(Status());
