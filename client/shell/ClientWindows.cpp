@@ -67,13 +67,11 @@ void createAlertHistory(CMainFrame& frame, CBriefDlg* brief, FrameWindows& windo
     PushDispatcher& push = *holder->push;
     frame.Model().AddAlertListener(
         [&history, &push, clock](const WarningMsgInfo& msg, const std::string& how) {
-            const bool pushing = push.Active();
-            const AlertRecord record =
-                RecordOfAlert(msg, pushing ? how + "、手机推送" : how, clock->Now());
-            history.Record(record);
-            if (pushing)
-                push.Push({record.time, msg.strCode, msg.strName, msg.strText, msg.strPrice,
-                           msg.strChange, msg.bLimitMove});
+            AlertRecord record = RecordOfAlert(msg, how, clock->Now());
+            if (push.Push({record.time, msg.strCode, msg.strName, msg.strText, msg.strPrice,
+                           msg.strChange, msg.bLimitMove}))
+                record.how += "、手机推送";
+            history.Record(std::move(record));
         });
     auto* dlg = new CAlertHistoryDlg(
         frame.ProgramFolder(), history, [clock] { return dateOf(clock->Now()); },

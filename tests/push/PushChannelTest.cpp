@@ -217,13 +217,13 @@ TEST(PushDispatcher, FollowsTheSavedSettingsFromOneAlertToTheNext)
     Outcomes outcomes;
     PushDispatcher dispatcher(ini, outcomes.done(), quickTiming());
     EXPECT_FALSE(dispatcher.Active());
-    dispatcher.Push(alert("600000"));
+    EXPECT_FALSE(dispatcher.Push(alert("600000")));
 
     PushSettings settings = PushSettings::Defaults();
     settings[PushKind::Json] = {true, server.url() + "/json", ""};
     ASSERT_TRUE(settings.Save(ini));
     EXPECT_TRUE(dispatcher.Active());
-    dispatcher.Push(alert("000001"));
+    EXPECT_TRUE(dispatcher.Push(alert("000001")));
     ASSERT_TRUE(outcomes.waitFor(1));
 
     settings[PushKind::Json].enabled = false;

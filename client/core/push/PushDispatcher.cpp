@@ -15,12 +15,17 @@ bool PushDispatcher::Active()
     return m_settings.AnyEnabled();
 }
 
-void PushDispatcher::Push(const PushAlert& alert)
+bool PushDispatcher::Push(const PushAlert& alert)
 {
     refresh();
-    for (auto& channel : m_channels)
-        if (channel)
+    bool taken = false;
+    for (auto& channel : m_channels) {
+        if (channel) {
             channel->Push(alert);
+            taken = true;
+        }
+    }
+    return taken;
 }
 
 void PushDispatcher::refresh()

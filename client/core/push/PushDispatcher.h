@@ -22,7 +22,8 @@ public:
 
     // Whether any service is on now.
     bool Active();
-    void Push(const PushAlert& alert);
+    // False when no service is on, so the alert goes nowhere.
+    bool Push(const PushAlert& alert);
 
 private:
     void refresh();
