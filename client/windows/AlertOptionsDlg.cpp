@@ -3,13 +3,10 @@
 #include "client/app/FrameEvent.h"
 #include "client/app/FrameWindows.h"
 #include "client/windows/PushSettingsDlg.h"
-#include "controls/ImgBut.h"
 #include "controls/LinkFontCtrl.h"
 #include "controls/NewBitComboBox.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -18,8 +15,6 @@ namespace {
 constexpr int kWidth = 300;
 constexpr int kHeight = 290;
 constexpr int kOkId = 10301;
-constexpr int kCancelId = 10302;
-constexpr int kCloseId = 10303;
 constexpr int kPushId = 10304;
 
 QString skin(const std::string& folder, const char* name)
@@ -37,7 +32,7 @@ QCheckBox* check(QWidget* parent, const QString& text, int x, int y)
 } // namespace
 
 CAlertOptionsDlg::CAlertOptionsDlg(IMainFrameAccess& frame, QWidget* owner)
-    : CSkinDlg(owner, skin(frame.ProgramFolder(), "AlertOptBack.bmp")), m_frame(frame),
+    : COkCancelDlg(owner, skin(frame.ProgramFolder(), "AlertOptBack.bmp")), m_frame(frame),
       m_setIni(frame.SetIniPath())
 {
     setObjectName(QStringLiteral("AlertOptionsDlg"));
@@ -56,25 +51,6 @@ CAlertOptionsDlg::CAlertOptionsDlg(IMainFrameAccess& frame, QWidget* owner)
     m_stack = check(this, QStringLiteral(" 弹窗层叠显示，互不遮挡"), 30, 176);
     m_notify = check(this, QStringLiteral(" 同时发到桌面通知中心"), 30, 200);
 
-    const struct
-    {
-        int id;
-        const char* image;
-        int x;
-        int y;
-    } buttons[] = {{kOkId, "ok.bmp", 150, 252},
-                   {kCancelId, "cancel.bmp", 222, 252},
-                   {kCloseId, "main_close.bmp", kWidth - 46, 0}};
-    for (const auto& b : buttons) {
-        auto* button = new CImgBut;
-        button->CreateButton(skin(frame.ProgramFolder(), b.image), this, b.id, b.x, b.y);
-        connect(button, &CImgBut::Clicked, this, [this](int id) {
-            if (id == kOkId)
-                OnOK();
-            else
-                OnCancel();
-        });
-    }
     // Pushes to a phone have a page of their own, opened from the footer.
     auto* push = new CLinkFontCtrl(this);
     push->Create(this, QRect(20, 257, 100, 18), kPushId);
@@ -88,6 +64,7 @@ CAlertOptionsDlg::CAlertOptionsDlg(IMainFrameAccess& frame, QWidget* owner)
     push->SetTarget(QStringLiteral("meridex:push-settings"));
 
     resize(kWidth, kHeight);
+    AddButtons(frame.ProgramFolder(), 150, 252, kOkId);
     SetRoundedCorners(4);
 }
 
@@ -125,28 +102,5 @@ void CAlertOptionsDlg::OnOK()
 {
     Chosen().Save(m_setIni);
     PostCommand(m_frame.FrameObject(), Command::ReloadSwitches);
-    hide();
-}
-
-void CAlertOptionsDlg::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        OnOK();
-        return;
-    case Qt::Key_Escape:
-        event->accept();
-        OnCancel();
-        return;
-    default:
-        CSkinDlg::keyPressEvent(event);
-    }
-}
-
-void CAlertOptionsDlg::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
     hide();
 }

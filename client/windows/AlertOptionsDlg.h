@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/core/alerts/AlertOptions.h"
-#include "client/windows/SkinDlg.h"
+#include "client/windows/OkCancelDlg.h"
 
 #include <string>
 
@@ -14,15 +14,14 @@ class QSpinBox;
 // always get through, stacked pop-ups, the desktop's notifications, and the way to the phone
 // push page. Opened from the settings dialog; each opening reads Set.ini afresh, OK writes it
 // and has the frame reload the switches.
-class CAlertOptionsDlg : public CSkinDlg
+class CAlertOptionsDlg : public COkCancelDlg
 {
 public:
     CAlertOptionsDlg(IMainFrameAccess& frame, QWidget* owner);
 
     // Reads the options and shows the dialog on top.
     void Open();
-    void OnOK();
-    void OnCancel() { hide(); }
+    void OnOK() override;
     // 手机推送…: the page of the services alerts are pushed to.
     void OpenPushSettings();
     CPushSettingsDlg* PushPage() const { return m_push; }
@@ -35,10 +34,6 @@ public:
     QCheckBox* LimitAlways() const { return m_limitAlways; }
     QCheckBox* StackPopups() const { return m_stack; }
     QCheckBox* Notify() const { return m_notify; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     IMainFrameAccess& m_frame;

@@ -1,13 +1,10 @@
 #include "client/windows/PushSettingsDlg.h"
 
 #include "client/app/AppMessageBox.h"
-#include "controls/ImgBut.h"
 #include "controls/NewBitComboBox.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDateTime>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,8 +17,6 @@ namespace {
 constexpr int kWidth = 480;
 constexpr int kHeight = 340;
 constexpr int kOkId = 10321;
-constexpr int kCancelId = 10322;
-constexpr int kCloseId = 10323;
 
 // What each service's two fields are called, whether the second is a secret, and where the
 // trader finds the values.
@@ -65,7 +60,7 @@ QLabel* label(QWidget* parent, const QRect& r)
 } // namespace
 
 CPushSettingsDlg::CPushSettingsDlg(const std::string& programFolder, QWidget* owner)
-    : CSkinDlg(owner, skin(programFolder, "PushSetBack.bmp")),
+    : COkCancelDlg(owner, skin(programFolder, "PushSetBack.bmp")),
       m_path(programFolder + "/Set/Push.ini")
 {
     setObjectName(QStringLiteral("PushSettingsDlg"));
@@ -118,26 +113,8 @@ CPushSettingsDlg::CPushSettingsDlg(const std::string& programFolder, QWidget* ow
     note->setText(QStringLiteral("密钥只存在本机 Set/Push.ini，仅本用户可读"));
     note->setStyleSheet(QStringLiteral("color: #6b7785;"));
 
-    const struct
-    {
-        int id;
-        const char* image;
-        int x;
-        int y;
-    } buttons[] = {{kOkId, "ok.bmp", 330, 302},
-                   {kCancelId, "cancel.bmp", 402, 302},
-                   {kCloseId, "main_close.bmp", kWidth - 46, 0}};
-    for (const auto& b : buttons) {
-        auto* button = new CImgBut;
-        button->CreateButton(skin(programFolder, b.image), this, b.id, b.x, b.y);
-        connect(button, &CImgBut::Clicked, this, [this](int id) {
-            if (id == kOkId)
-                OnOK();
-            else
-                OnCancel();
-        });
-    }
     resize(kWidth, kHeight);
+    AddButtons(programFolder, 330, 302, kOkId);
     SetRoundedCorners(4);
 }
 
@@ -277,27 +254,4 @@ void CPushSettingsDlg::showAnswer(const PushOutcome& outcome)
                                        : QStringLiteral("color: #c62828;"));
     m_answer->setText((outcome.ok ? QStringLiteral("发送成功：") : QStringLiteral("发送失败：")) +
                       QString::fromStdString(outcome.text));
-}
-
-void CPushSettingsDlg::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        OnOK();
-        return;
-    case Qt::Key_Escape:
-        event->accept();
-        OnCancel();
-        return;
-    default:
-        CSkinDlg::keyPressEvent(event);
-    }
-}
-
-void CPushSettingsDlg::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    hide();
 }

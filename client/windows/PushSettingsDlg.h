@@ -2,7 +2,7 @@
 
 #include "client/core/push/PushChannel.h"
 #include "client/core/push/PushSettings.h"
-#include "client/windows/SkinDlg.h"
+#include "client/windows/OkCancelDlg.h"
 
 #include <atomic>
 #include <string>
@@ -18,7 +18,7 @@ class QPushButton;
 // settings beside the list, and 测试, which sends a test message with what the fields hold now
 // and shows the service's answer. Each opening reads Set/Push.ini afresh; OK writes it, and the
 // next alert follows it.
-class CPushSettingsDlg : public CSkinDlg
+class CPushSettingsDlg : public COkCancelDlg
 {
 public:
     CPushSettingsDlg(const std::string& programFolder, QWidget* owner);
@@ -26,8 +26,7 @@ public:
     ~CPushSettingsDlg() override;
 
     void Open();
-    void OnOK();
-    void OnCancel() { hide(); }
+    void OnOK() override;
     // Sends the test message of the selected service on a worker.
     void OnTest();
 
@@ -43,10 +42,6 @@ public:
     QLabel* Answer() const { return m_answer; }
     // How long a test may take (tests shorten it).
     void SetTestTiming(const PushTiming& timing) { m_timing = timing; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void keepFields();

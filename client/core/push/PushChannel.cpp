@@ -41,6 +41,14 @@ PushOutcome SendPush(PushKind kind, const PushTarget& target, const PushNote& no
     return outcome;
 }
 
+PushOutcome NotSent(PushKind kind, std::string reason)
+{
+    PushOutcome outcome;
+    outcome.kind = kind;
+    outcome.text = std::move(reason);
+    return outcome;
+}
+
 long long PushClockMs()
 {
     using namespace std::chrono;
@@ -58,10 +66,7 @@ PushChannel::~PushChannel()
     std::vector<PushAlert> unsent = Retire();
     m_worker.join();
     if (!unsent.empty()) {
-        PushOutcome outcome;
-        outcome.kind = m_kind;
-        outcome.text = "程序退出，未发送";
-        m_done(unsent, outcome);
+        m_done(unsent, NotSent(m_kind, "程序退出，未发送"));
     }
 }
 
@@ -80,10 +85,7 @@ void PushChannel::Push(PushAlert alert)
     }
     m_wake.notify_all();
     if (!dropped.empty()) {
-        PushOutcome outcome;
-        outcome.kind = m_kind;
-        outcome.text = "待发送的预警过多，未发送";
-        m_done(dropped, outcome);
+        m_done(dropped, NotSent(m_kind, "待发送的预警过多，未发送"));
     }
 }
 

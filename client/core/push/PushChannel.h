@@ -31,6 +31,9 @@ struct PushOutcome
     std::string text;
 };
 
+// The outcome of alerts that were never sent, with the reason.
+PushOutcome NotSent(PushKind kind, std::string reason);
+
 // Sends one message to one service now, trying again while the answer says another try may
 // pass. `pause` waits between tries and returns false when the push is to stop; setting `stop`
 // also ends a try under way.

@@ -52,10 +52,7 @@ void PushDispatcher::refresh()
             for (PushAlert& alert : waiting)
                 channel->Push(std::move(alert));
         } else {
-            PushOutcome outcome;
-            outcome.kind = kind;
-            outcome.text = "推送已关闭，未发送";
-            m_done(waiting, outcome);
+            m_done(waiting, NotSent(kind, "推送已关闭，未发送"));
         }
     }
     m_settings = now;
