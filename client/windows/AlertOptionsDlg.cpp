@@ -1,5 +1,6 @@
 #include "client/windows/AlertOptionsDlg.h"
 
+#include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
 #include "client/app/FrameWindows.h"
 #include "client/windows/PushSettingsDlg.h"
@@ -100,7 +101,12 @@ AlertOptions CAlertOptionsDlg::Chosen() const
 
 void CAlertOptionsDlg::OnOK()
 {
-    Chosen().Save(m_setIni);
+    // Options that could not be written would be gone at the next start without a word: the
+    // dialog stays open so that the trader knows and may try again.
+    if (!Chosen().Save(m_setIni)) {
+        ShowMessageBox(this, QStringLiteral("设置保存失败，请检查Set.ini是否可写！"));
+        return;
+    }
     PostCommand(m_frame.FrameObject(), Command::ReloadSwitches);
     hide();
 }

@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 CAlertOptionsDlg& openFromSettings(FrameFixture& f)
@@ -51,4 +53,23 @@ TEST(AlertOptionsDlg, OpensFromTheSettingsDialogWithTheDefaultsAndOkTakesEffect)
     dlg.Open();
     EXPECT_EQ(dlg.Chosen(), chosen);
     dlg.OnCancel();
+}
+
+// A Set.ini that cannot be written: OK says so and the dialog stays open with the choices.
+TEST(AlertOptionsDlg, OkThatCannotWriteSaysSoAndStaysOpen)
+{
+    FrameFixture f("WarnSet.bIconCheck=0");
+    BoxRecorder boxes;
+    CAlertOptionsDlg& dlg = openFromSettings(f);
+    dlg.QuietMinutes()->setValue(30);
+    ASSERT_EQ(::chmod(f.setIni().c_str(), 0400), 0);
+    dlg.OnOK();
+    ::chmod(f.setIni().c_str(), 0600);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"设置保存失败，请检查Set.ini是否可写！"});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.QuietMinutes()->value(), 30);
+    EXPECT_EQ(f.model().Options().nQuietMinutes, 480);
+    dlg.OnOK();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(Ini::ReadInt(f.setIni(), "WarnSet", "nQuietMinutes", 0), 30);
 }
