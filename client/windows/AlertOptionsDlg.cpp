@@ -50,11 +50,10 @@ CAlertOptionsDlg::CAlertOptionsDlg(IMainFrameAccess& frame, QWidget* owner)
     m_perCondition = check(this, QStringLiteral(" 每个条件各自计算静默期"), 30, 94);
     m_limitAlways = check(this, QStringLiteral(" 涨跌停总是提醒"), 30, 118);
     m_stack = check(this, QStringLiteral(" 弹窗层叠显示，互不遮挡"), 30, 176);
-    m_notify = check(this, QStringLiteral(" 同时发到桌面通知中心"), 30, 200);
 
-    // Pushes to a phone have a page of their own, opened from the footer.
+    // Pushes to a phone have a page of their own.
     auto* push = new CLinkFontCtrl(this);
-    push->Create(this, QRect(20, 257, 100, 18), kPushId);
+    push->Create(this, QRect(33, 201, 100, 18), kPushId);
     push->SetText(QStringLiteral("手机推送…"));
     push->SetHeight(13);
     push->SetColour(QColor(0, 102, 255));
@@ -79,23 +78,22 @@ void CAlertOptionsDlg::OpenPushSettings()
 
 void CAlertOptionsDlg::Open()
 {
-    const AlertOptions o = AlertOptions::Load(m_setIni);
+    m_opened = AlertOptions::Load(m_setIni);
+    const AlertOptions& o = m_opened;
     m_minutes->setValue(o.nQuietMinutes);
     m_perCondition->setChecked(o.bQuietPerCondition != 0);
     m_limitAlways->setChecked(o.bLimitAlways != 0);
     m_stack->setChecked(o.bStackPopups != 0);
-    m_notify->setChecked(o.bNotifyCheck != 0);
     ShowOnTopAgain();
 }
 
 AlertOptions CAlertOptionsDlg::Chosen() const
 {
-    AlertOptions o;
+    AlertOptions o = m_opened;
     o.nQuietMinutes = m_minutes->value();
     o.bQuietPerCondition = m_perCondition->isChecked() ? 1 : 0;
     o.bLimitAlways = m_limitAlways->isChecked() ? 1 : 0;
     o.bStackPopups = m_stack->isChecked() ? 1 : 0;
-    o.bNotifyCheck = m_notify->isChecked() ? 1 : 0;
     return o;
 }
 

@@ -11,9 +11,8 @@ class QCheckBox;
 class QSpinBox;
 
 // 预警选项: how long a stock stays quiet after an alert, quiet per condition, limit moves that
-// always get through, stacked pop-ups, the desktop's notifications, and the way to the phone
-// push page. Opened from the settings dialog; each opening reads Set.ini afresh, OK writes it
-// and has the frame reload the switches.
+// always get through, stacked pop-ups, and the way to the phone push page. Opened from the settings
+// dialog; each opening reads Set.ini afresh, OK writes it and has the frame reload the switches.
 class CAlertOptionsDlg : public COkCancelDlg
 {
 public:
@@ -33,7 +32,6 @@ public:
     QCheckBox* PerCondition() const { return m_perCondition; }
     QCheckBox* LimitAlways() const { return m_limitAlways; }
     QCheckBox* StackPopups() const { return m_stack; }
-    QCheckBox* Notify() const { return m_notify; }
 
 private:
     IMainFrameAccess& m_frame;
@@ -42,6 +40,6 @@ private:
     QCheckBox* m_perCondition = nullptr;
     QCheckBox* m_limitAlways = nullptr;
     QCheckBox* m_stack = nullptr;
-    QCheckBox* m_notify = nullptr;
+    AlertOptions m_opened; // as read at the opening: what the dialog does not show stays so
     CPushSettingsDlg* m_push = nullptr; // child, made at its first opening
 };

@@ -33,7 +33,7 @@ const FieldTexts& textsOf(PushKind kind)
     static const FieldTexts texts[kPushKinds] = {
         {"Webhook", "加签密钥", true,
          "钉钉群设置 → 机器人 → 添加自定义机器人，复制 Webhook 地址。安全设置选“加签”时填入密钥；"
-         "选“自定义关键词”时，关键词请设为“预警”。"},
+         "选“自定义关键词”时，关键词请设为“股票预警”。"},
         {"Webhook", nullptr, false, "企业微信群 → 添加群机器人，复制 Webhook 地址。"},
         {"服务器", "设备 Key", true,
          "在 Bark App 首页复制设备 Key。使用自建服务器时，把服务器改为它的地址。"},

@@ -3,9 +3,10 @@
 #include "base/ini/IniFile.h"
 #include "client/app/AppMessageBox.h"
 #include "client/app/FrameEvent.h"
+#include "client/core/alerts/AlertOptions.h"
 #include "client/core/alerts/WarnSwitches.h"
-#include "client/windows/NoTrayHint.h"
 #include "client/windows/AlertOptionsDlg.h"
+#include "client/windows/NoTrayHint.h"
 #include "controls/ImgBut.h"
 #include "controls/LinkFontCtrl.h"
 #include "controls/NewBitComboBox.h"
@@ -41,6 +42,7 @@ struct CheckEntry
 const CheckEntry kChecks[] = {
     {CSetDlg::IDC_ICON, "   任务栏图标闪动", 43, 73},
     {CSetDlg::IDC_SOUND, "   声音提醒", 43, 116},
+    {CSetDlg::IDC_NOTIFY, "   同时发到桌面通知中心", 43, 158},
     {CSetDlg::IDC_RUN, "   开机自动运行鹭眸", 43, 216},
     {CSetDlg::IDC_KEY, "   开启老板键", 43, 259},
     {CSetDlg::IDC_AUTO, "   启动软件时自动登录", 43, 302},
@@ -68,13 +70,12 @@ CSetDlg::CSetDlg(IMainFrameAccess& frame, QWidget* owner, CSoundPreview::PlayFun
     m_nRunCheck = WarnSwitches::Read(m_setIni, WarnSwitches::kRun);
     m_nKeyCheck = WarnSwitches::Read(m_setIni, WarnSwitches::kKey);
     m_nAuto = Ini::ReadInt(m_setIni, "user", "auto", 0);
+    m_nNotifyCheck = AlertOptions::Load(m_setIni).bNotifyCheck;
     m_bossKey = QString::fromStdString(Ini::ReadString(m_setIni, "Set", "BossKey", "", 255));
 
-    const std::map<int, int*> copies = {{IDC_ICON, &m_nIconCheck},
-                                        {IDC_SOUND, &m_nSoundCheck},
-                                        {IDC_RUN, &m_nRunCheck},
-                                        {IDC_KEY, &m_nKeyCheck},
-                                        {IDC_AUTO, &m_nAuto}};
+    const std::map<int, int*> copies = {{IDC_ICON, &m_nIconCheck}, {IDC_SOUND, &m_nSoundCheck},
+                                        {IDC_RUN, &m_nRunCheck},   {IDC_KEY, &m_nKeyCheck},
+                                        {IDC_AUTO, &m_nAuto},      {IDC_NOTIFY, &m_nNotifyCheck}};
     for (const CheckEntry& entry : kChecks) {
         auto* box = new QCheckBox(QString::fromUtf8(entry.text), this);
         box->setGeometry(entry.x, entry.y, box->sizeHint().width(), kCheckHeight);
@@ -179,11 +180,10 @@ void CSetDlg::OnOK()
                               StartEntryText());
     else
         Autostart::RemoveEntry(kAutostartName);
-    const std::pair<const char*, int> warnSet[] = {{"bIconCheck", m_nIconCheck},
-                                                   {"bSoundCheck", m_nSoundCheck},
-                                                   {"bRunCheck", m_nRunCheck},
-                                                   {"bKeyCheck", m_nKeyCheck},
-                                                   {"nSound", m_nSound}};
+    const std::pair<const char*, int> warnSet[] = {
+        {"bIconCheck", m_nIconCheck}, {"bSoundCheck", m_nSoundCheck},
+        {"bRunCheck", m_nRunCheck},   {"bKeyCheck", m_nKeyCheck},
+        {"nSound", m_nSound},         {"bNotifyCheck", m_nNotifyCheck}};
     bool saved = true;
     for (const auto& [key, value] : warnSet)
         saved = Ini::WriteString(m_setIni, "WarnSet", key, std::to_string(value)) && saved;

@@ -12,7 +12,8 @@ class CImgBut;
 class CNewBitComboBox;
 class QCheckBox;
 
-// The settings dialog: how alerts are announced (tray icon flashing, sound and which sound),
+// The settings dialog: how alerts are announced (tray icon flashing, sound and which sound, the
+// desktop's notification centre),
 // starting with the desktop session, the boss key and automatic login. Its switches are read
 // from Set.ini once, at creation; OK writes them, keeps the autostart entry in line and asks
 // the frame to reload them (command 10003). Cancel and close only hide it: what the user
@@ -27,6 +28,7 @@ public:
         IDC_RUN = 1004,
         IDC_KEY = 1005,
         IDC_AUTO = 1006,
+        IDC_NOTIFY = 1007,
         IDC_SOUNDLIST = 10090,
         IDC_OK = 10091,
         IDC_CANCEL = 10092,
@@ -69,6 +71,7 @@ private:
     int m_nRunCheck = 0;
     int m_nKeyCheck = 0;
     int m_nAuto = 0;
+    int m_nNotifyCheck = 0;
     int m_nSound = 0;
     QString m_bossKey;
     std::string m_previewPath;

@@ -73,3 +73,23 @@ TEST(AlertOptionsDlg, OkThatCannotWriteSaysSoAndStaysOpen)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(Ini::ReadInt(f.setIni(), "WarnSet", "nQuietMinutes", 0), 30);
 }
+
+// Desktop notifications are chosen in the settings dialog beside the other ways of announcing;
+// the alert options dialog, opened before that OK and confirmed after it, leaves them as chosen.
+TEST(AlertOptionsDlg, NotificationsAreTheSettingsDialogsAndSurviveTheOptionsOk)
+{
+    FrameFixture f("WarnSet.bIconCheck=0");
+    auto& settings = *static_cast<CSetDlg*>(f.windows.settings->Widget());
+    QCheckBox* notify = settings.CheckBox(CSetDlg::IDC_NOTIFY);
+    ASSERT_NE(notify, nullptr);
+    EXPECT_FALSE(notify->isChecked());
+    CAlertOptionsDlg& options = openFromSettings(f);
+    notify->click();
+    settings.OnOK();
+    EXPECT_TRUE(WaitFor([&] { return f.model().Options().bNotifyCheck == 1; }));
+    options.StackPopups()->click();
+    options.OnOK();
+    EXPECT_TRUE(WaitFor([&] { return f.model().Options().bStackPopups == 1; }));
+    EXPECT_EQ(f.model().Options().bNotifyCheck, 1);
+    EXPECT_EQ(Ini::ReadInt(f.setIni(), "WarnSet", "bNotifyCheck", 0), 1);
+}

@@ -88,7 +88,7 @@ TEST(PushSettingsDlg, TestSendsWithTheFieldsAndShowsTheAnswer)
         EXPECT_EQ(sent[0].params.count("sign"), 1u);
         Json::Value body;
         ASSERT_TRUE(Json::Reader().parse(sent[0].body, body));
-        EXPECT_EQ(body["text"]["content"].asString().rfind("股票预警 测试消息\n", 0), 0u);
+        EXPECT_EQ(body["text"]["content"].asString().rfind("【股票预警】测试消息\n", 0), 0u);
     }
     // Testing saves nothing.
     EXPECT_FALSE(std::filesystem::exists(pushIni(f)));

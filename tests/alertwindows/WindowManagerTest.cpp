@@ -10,7 +10,10 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,46 @@ std::string xdotool(const QStringList& args)
 unsigned long activeWindow()
 {
     return std::stoul("0" + xdotool({"getactivewindow"}));
+}
+
+// The window and the windows it lies in up to the root, as the X server has them now (a
+// window manager puts a client into a frame of its own).
+std::vector<unsigned long> windowAndFrames(unsigned long id)
+{
+    std::vector<unsigned long> chain;
+    while (id != 0 && chain.size() < 8) {
+        chain.push_back(id);
+        const std::string tree =
+            RunTool(QStringLiteral("xwininfo"),
+                    {QStringLiteral("-id"), QString::number(id), QStringLiteral("-tree")});
+        const auto parent = tree.find("Parent window id: ");
+        if (parent == std::string::npos ||
+            tree.find("(the root window)", parent) == tree.find('(', parent))
+            break;
+        id = std::strtoul(tree.c_str() + parent + 17, nullptr, 16);
+    }
+    return chain;
+}
+
+// Moves the pointer to the screen point and waits until the X server has one of `ours` (or
+// its frame) under it: a press sent before the window manager has mapped and stacked a window
+// that was just shown goes to whatever lay there before.
+bool pointAt(const QPoint& at, const std::vector<const QWidget*>& ours)
+{
+    return WaitFor([&] {
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        const std::string where = xdotool({"getmouselocation", "--shell"});
+        const auto key = where.find("WINDOW=");
+        if (key == std::string::npos)
+            return false;
+        const unsigned long under = std::strtoul(where.c_str() + key + 7, nullptr, 10);
+        for (const QWidget* w : ours) {
+            const auto chain = windowAndFrames(w->winId());
+            if (std::find(chain.begin(), chain.end(), under) != chain.end())
+                return true;
+        }
+        return false;
+    });
 }
 
 // Our window under the screen point, as the X server stacks them.
@@ -107,8 +150,8 @@ TEST_F(WindowManagerTest, TickerNeverTakesTheFocusFromTheUsersWindow)
     EXPECT_TRUE(user.focused());
     // Not even a click on the ticker or its text layer takes the focus.
     for (const QPoint& p : {QPoint(120, 2), QPoint(30, 12)}) {
-        const QPoint at = ticker.mapToGlobal(p);
-        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        ASSERT_TRUE(pointAt(ticker.mapToGlobal(p), {&ticker, &ticker.TextLayer()}));
+        xdotool({"click", "1"});
         Settle();
     }
     // A late focus change would come with the next round trip to the server.
@@ -150,8 +193,8 @@ TEST_F(WindowManagerTest, NewestPopupIsOnTopAndActiveClosingItShowsTheOneBelow)
     EXPECT_TRUE(WaitFor([&] { return windowAt(middle) == second.data(); }));
 
     // A click on the close button at (155, 0) of the top one.
-    const QPoint close = second->mapToGlobal(QPoint(165, 10));
-    xdotool({"mousemove", QString::number(close.x()), QString::number(close.y()), "click", "1"});
+    ASSERT_TRUE(pointAt(second->mapToGlobal(QPoint(165, 10)), {second.data()}));
+    xdotool({"click", "1"});
     EXPECT_TRUE(WaitFor([&] { return second.isNull(); }));
     EXPECT_TRUE(WaitFor([&] { return windowAt(middle) == first.data(); }));
     EXPECT_EQ(f.model().Warnings().lstWarningDlg().size(), 1u);
@@ -190,7 +233,8 @@ TEST_F(WindowManagerTest, TickerColoursReachTheScreenAndTheDragTakesTheTextLayer
 
     // A real drag on the text layer.
     const QPoint from = ticker.mapToGlobal(QPoint(30, 12));
-    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
+    ASSERT_TRUE(pointAt(from, {&ticker, &ticker.TextLayer()}));
+    xdotool({"mousedown", "1"});
     xdotool({"mousemove", QString::number(from.x() + 60), QString::number(from.y() + 40)});
     xdotool({"mousemove", QString::number(from.x() + 80), QString::number(from.y() + 50), "mouseup",
              "1"});

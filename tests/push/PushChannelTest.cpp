@@ -131,8 +131,9 @@ TEST(PushChannel, EachKindOfServerEndsInOneOutcome)
     Json::Value body;
     ASSERT_TRUE(Json::Reader().parse(sent[0].body, body));
     EXPECT_EQ(body["msgtype"].asString(), "text");
-    EXPECT_EQ(body["text"]["content"].asString(),
-              "股票600000 涨停\n10:31 股票600000(600000) 涨停  现价 17.57  涨跌幅 10.00%");
+    EXPECT_EQ(
+        body["text"]["content"].asString(),
+        "【股票预警】股票600000 涨停\n10:31 股票600000(600000) 涨停  现价 17.57  涨跌幅 10.00%");
     EXPECT_EQ(sent[0].params.find("key")->second, token);
 }
 

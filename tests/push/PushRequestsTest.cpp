@@ -51,7 +51,7 @@ TEST(PushRequests, EachServiceGetsItsOwnAddressAndBody)
           "SEC0123456789abcdef"},
          "https://oapi.dingtalk.com/robot/send?access_token=abcd1234&timestamp=1700000000000"
          "&sign=TSZbRFUuvaSQaRKUpF970OPCb2%2FLcQAP3wOvwZIzBZk%3D",
-         {{"msgtype", "text"}, {"text.content", note.title + "\n" + note.body}}},
+         {{"msgtype", "text"}, {"text.content", "【股票预警】" + note.title + "\n" + note.body}}},
         {PushKind::DingTalk,
          {true, "https://oapi.dingtalk.com/robot/send?access_token=abcd1234", ""},
          "https://oapi.dingtalk.com/robot/send?access_token=abcd1234",
@@ -59,7 +59,7 @@ TEST(PushRequests, EachServiceGetsItsOwnAddressAndBody)
         {PushKind::WeCom,
          {true, "https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=k-123", ""},
          "https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=k-123",
-         {{"msgtype", "text"}, {"text.content", note.title + "\n" + note.body}}},
+         {{"msgtype", "text"}, {"text.content", "【股票预警】" + note.title + "\n" + note.body}}},
         {PushKind::Bark,
          {true, "https://api.day.app/", "devicekey42"},
          "https://api.day.app/push",

@@ -109,11 +109,9 @@ TEST_F(SetDlgTest, LoadsTheSwitchesOnce)
     Ini::WriteString(program.setIni, "WarnSet", "nSound", "2");
     Ini::WriteString(program.setIni, "user", "auto", "1");
     Start();
-    const std::pair<int, bool> expected[] = {{CSetDlg::IDC_ICON, true},
-                                             {CSetDlg::IDC_SOUND, false},
-                                             {CSetDlg::IDC_RUN, false},
-                                             {CSetDlg::IDC_KEY, true},
-                                             {CSetDlg::IDC_AUTO, true}};
+    const std::pair<int, bool> expected[] = {
+        {CSetDlg::IDC_ICON, true}, {CSetDlg::IDC_SOUND, false}, {CSetDlg::IDC_RUN, false},
+        {CSetDlg::IDC_KEY, true},  {CSetDlg::IDC_AUTO, true},   {CSetDlg::IDC_NOTIFY, false}};
     for (const auto& [id, checked] : expected)
         EXPECT_EQ(dialog->CheckBox(id)->isChecked(), checked) << id;
     EXPECT_EQ(dialog->SoundList()->currentIndex(), 2);

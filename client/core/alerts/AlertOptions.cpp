@@ -28,6 +28,5 @@ bool AlertOptions::Save(const std::string& setIni) const
            Ini::WriteString(setIni, kSection, "bQuietPerCondition",
                             std::to_string(bQuietPerCondition)) &&
            Ini::WriteString(setIni, kSection, "bLimitAlways", std::to_string(bLimitAlways)) &&
-           Ini::WriteString(setIni, kSection, "bStackPopups", std::to_string(bStackPopups)) &&
-           Ini::WriteString(setIni, kSection, "bNotifyCheck", std::to_string(bNotifyCheck));
+           Ini::WriteString(setIni, kSection, "bStackPopups", std::to_string(bStackPopups));
 }

@@ -14,11 +14,14 @@ struct AlertOptions
     int bQuietPerCondition = 0;               // bQuietPerCondition: each kind of alert on its own
     int bLimitAlways = 0;                     // bLimitAlways: limit moves break through a quiet
     int bStackPopups = 0;                     // bStackPopups: pop-ups stack instead of covering
-    int bNotifyCheck = 0;                     // bNotifyCheck: also the desktop's notifications
+    // bNotifyCheck: also the desktop's notifications. The settings dialog sets it beside the
+    // other ways of announcing; Save leaves it alone.
+    int bNotifyCheck = 0;
 
     // Missing keys take their defaults; a period of 0 or less, or no number, takes the default
     // and one above a day is cut to a day.
     static AlertOptions Load(const std::string& setIni);
+    // The options of the alert options dialog: all but bNotifyCheck.
     bool Save(const std::string& setIni) const;
 
     // The period in the quiet counter's units: it adds 10 per refresh of about ten seconds.

@@ -183,7 +183,7 @@ PushNote NoteOfAlerts(const std::vector<PushAlert>& alerts)
 PushNote TestNote(const std::string& time)
 {
     PushNote note;
-    note.title = "股票预警 测试消息";
+    note.title = "测试消息";
     note.body = "这是一条测试推送，收到即说明设置正确。 " + time;
     return note;
 }
@@ -223,7 +223,9 @@ bool BuildPushRequest(PushKind kind, const PushTarget& target, const PushNote& n
     out.useCookies = false; // the service's session is nobody else's business
     out.maxRedirects = 0;   // a secret in the address never follows a redirect
     out.maxBodyBytes = 64 * 1024;
-    const std::string content = note.title + "\n" + note.body;
+    // A robot guarded by a keyword takes only messages that carry it: every message starts
+    // with the same marker, which the settings page names as the keyword to use.
+    const std::string content = std::string("【") + kGroup + "】" + note.title + "\n" + note.body;
     Json::Value body;
     switch (kind) {
     case PushKind::DingTalk:
