@@ -13,11 +13,10 @@ class CNewBitComboBox;
 class QCheckBox;
 
 // The settings dialog: how alerts are announced (tray icon flashing, sound and which sound, the
-// desktop's notification centre),
-// starting with the desktop session, the boss key and automatic login. Its switches are read
-// from Set.ini once, at creation; OK writes them, keeps the autostart entry in line and asks
-// the frame to reload them (command 10003). Cancel and close only hide it: what the user
-// changed stays for the next OK.
+// desktop's notification centre), starting with the desktop session, the boss key and automatic
+// login. Its switches are read from Set.ini once, at creation; OK writes them, keeps the
+// autostart entry in line and asks the frame to reload them (command 10003). Cancel and close
+// only hide it: what the user changed stays for the next OK.
 class CSetDlg : public CSkinDlg, public IFrameDialog
 {
 public:
