@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,14 +72,23 @@ std::vector<unsigned long> windowAndFrames(unsigned long id)
     return chain;
 }
 
+// What the window manager does can take long on a machine busy with other tests: its waits
+// get a generous bound (they end as soon as the awaited state is there).
+bool WaitForWm(const std::function<bool()>& done)
+{
+    return WaitFor(done, 20000);
+}
+
 // Moves the pointer to the screen point and waits until the X server has one of `ours` (or
 // its frame) under it: a press sent before the window manager has mapped and stacked a window
 // that was just shown goes to whatever lay there before.
 bool pointAt(const QPoint& at, const std::vector<const QWidget*>& ours)
 {
-    return WaitFor([&] {
+    std::string last;
+    const bool ok = WaitForWm([&] {
         xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
         const std::string where = xdotool({"getmouselocation", "--shell"});
+        last = where;
         const auto key = where.find("WINDOW=");
         if (key == std::string::npos)
             return false;
@@ -90,6 +100,16 @@ bool pointAt(const QPoint& at, const std::vector<const QWidget*>& ours)
         }
         return false;
     });
+    if (!ok) {
+        // What the X server had there instead, for whoever reads a failed run.
+        std::string ids;
+        for (const QWidget* w : ours)
+            for (unsigned long id : windowAndFrames(w->winId()))
+                ids += " " + std::to_string(id);
+        std::fprintf(stderr, "pointer at %d,%d: %s; ours and their frames:%s\n", at.x(), at.y(),
+                     last.c_str(), ids.c_str());
+    }
+    return ok;
 }
 
 // Our window under the screen point, as the X server stacks them.
@@ -128,14 +148,14 @@ TEST_F(WindowManagerTest, TickerNeverTakesTheFocusFromTheUsersWindow)
 {
     FrameFixture f;
     UserWindow user;
-    ASSERT_TRUE(WaitFor([&] { return user.focused(); }));
+    ASSERT_TRUE(WaitForWm([&] { return user.focused(); }));
     auto& ticker = *dynamic_cast<CSuspendDlg*>(f.windows.ticker);
     ticker.PlaceAt(900, 800);
     ticker.ShowTicker();
     ticker.AddTickerStock("600000", "浦发银行", 2, "10.25", "2.50%");
     ticker.AddTickerStock("000001", "平安银行", 0, "12.01", "-1.20%");
-    ASSERT_TRUE(WaitFor([&] { return ticker.TextLayer().isVisible(); }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ticker.TextLayer()));
+    ASSERT_TRUE(WaitForWm([&] { return ticker.TextLayer().isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ticker.TextLayer(), 20000));
     for (int i = 0; i < 4; ++i) {
         ticker.OnTimer();
         ticker.UpdateTickerStock("600000", i % 3, "10.2" + std::to_string(i), "1.00%");
@@ -146,7 +166,7 @@ TEST_F(WindowManagerTest, TickerNeverTakesTheFocusFromTheUsersWindow)
     ticker.HideTicker();
     ticker.ShowTicker();
     Settle();
-    EXPECT_TRUE(WaitFor([&] { return ticker.TextLayer().isVisible(); }));
+    EXPECT_TRUE(WaitForWm([&] { return ticker.TextLayer().isVisible(); }));
     EXPECT_TRUE(user.focused());
     // Not even a click on the ticker or its text layer takes the focus.
     for (const QPoint& p : {QPoint(120, 2), QPoint(30, 12)}) {
@@ -160,7 +180,7 @@ TEST_F(WindowManagerTest, TickerNeverTakesTheFocusFromTheUsersWindow)
     EXPECT_EQ(ticker.pos(), QPoint(900, 800)) << "a click is no drag";
     // The keys still reach the user's window.
     xdotool({"type", "--delay", "20", "abc"});
-    EXPECT_TRUE(WaitFor([&] { return user.edit.text() == "abc"; }));
+    EXPECT_TRUE(WaitForWm([&] { return user.edit.text() == "abc"; }));
 }
 
 TEST_F(WindowManagerTest, NewestPopupIsOnTopAndActiveClosingItShowsTheOneBelow)
@@ -178,25 +198,25 @@ TEST_F(WindowManagerTest, NewestPopupIsOnTopAndActiveClosingItShowsTheOneBelow)
     auto popups = f.frame->findChildren<CWarningDlg*>();
     ASSERT_EQ(popups.size(), 1);
     QPointer<CWarningDlg> first = popups[0];
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first, 20000));
     f.model().RefreshSelfStockInfo("000001|平安银行|12.30|2.50|1.0|0.5");
     QPointer<CWarningDlg> second;
     for (CWarningDlg* dlg : f.frame->findChildren<CWarningDlg*>())
         if (dlg != first)
             second = dlg;
     ASSERT_TRUE(second);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second, 20000));
     EXPECT_EQ(first->geometry(), second->geometry());
 
     const QPoint middle = second->geometry().center();
-    EXPECT_TRUE(WaitFor([&] { return activeWindow() == second->winId(); }));
-    EXPECT_TRUE(WaitFor([&] { return windowAt(middle) == second.data(); }));
+    EXPECT_TRUE(WaitForWm([&] { return activeWindow() == second->winId(); }));
+    EXPECT_TRUE(WaitForWm([&] { return windowAt(middle) == second.data(); }));
 
     // A click on the close button at (155, 0) of the top one.
     ASSERT_TRUE(pointAt(second->mapToGlobal(QPoint(165, 10)), {second.data()}));
     xdotool({"click", "1"});
-    EXPECT_TRUE(WaitFor([&] { return second.isNull(); }));
-    EXPECT_TRUE(WaitFor([&] { return windowAt(middle) == first.data(); }));
+    EXPECT_TRUE(WaitForWm([&] { return second.isNull(); }));
+    EXPECT_TRUE(WaitForWm([&] { return windowAt(middle) == first.data(); }));
     EXPECT_EQ(f.model().Warnings().lstWarningDlg().size(), 1u);
 }
 
@@ -207,8 +227,8 @@ TEST_F(WindowManagerTest, TickerColoursReachTheScreenAndTheDragTakesTheTextLayer
     ticker.PlaceAt(400, 300);
     ticker.ShowTicker();
     ticker.AddTickerStock("600000", "浦发银行", 2, "10.25", "2.50%");
-    ASSERT_TRUE(WaitFor([&] { return ticker.TextLayer().isVisible(); }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ticker.TextLayer()));
+    ASSERT_TRUE(WaitForWm([&] { return ticker.TextLayer().isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ticker.TextLayer(), 20000));
     struct Case
     {
         int trend;
@@ -220,7 +240,7 @@ TEST_F(WindowManagerTest, TickerColoursReachTheScreenAndTheDragTakesTheTextLayer
         SCOPED_TRACE(c.trend);
         ticker.UpdateTickerStock("600000", c.trend, "10.25", "2.50%");
         QImage screen;
-        EXPECT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(WaitForWm([&] {
             screen = QGuiApplication::primaryScreen()
                          ->grabWindow(0, ticker.x(), ticker.y(), 225, 24)
                          .toImage();
@@ -238,7 +258,7 @@ TEST_F(WindowManagerTest, TickerColoursReachTheScreenAndTheDragTakesTheTextLayer
     xdotool({"mousemove", QString::number(from.x() + 60), QString::number(from.y() + 40)});
     xdotool({"mousemove", QString::number(from.x() + 80), QString::number(from.y() + 50), "mouseup",
              "1"});
-    EXPECT_TRUE(WaitFor([&] { return ticker.pos() == QPoint(480, 350); }))
+    EXPECT_TRUE(WaitForWm([&] { return ticker.pos() == QPoint(480, 350); }))
         << ticker.x() << "," << ticker.y();
-    EXPECT_TRUE(WaitFor([&] { return ticker.TextLayer().geometry() == ticker.geometry(); }));
+    EXPECT_TRUE(WaitForWm([&] { return ticker.TextLayer().geometry() == ticker.geometry(); }));
 }
