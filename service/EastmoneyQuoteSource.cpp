@@ -65,6 +65,48 @@ bool MapItem(const Json::Value& item, const std::string& key, Quote& q)
     return true;
 }
 
+// The reply: a JSON list of the codes it knows; the others are unknown.
+bool ReadQuoteList(const std::string& text, const UpstreamCodes& codes, SourceReply& out)
+{
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string error;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &error) || !root.isObject() ||
+        !root["rc"].isInt() || root["rc"].asInt() != 0) {
+        out.error = "reply is not a quote list";
+        return false;
+    }
+    std::map<std::string, bool> answered;
+    const Json::Value& diff = root["data"].isObject() ? root["data"]["diff"] : Json::Value();
+    // The list comes as an array, or as an object keyed "0", "1", ...
+    if (diff.isArray() || diff.isObject()) {
+        for (const Json::Value& item : diff) {
+            if (!item.isObject() || !item["f12"].isString() || !Number(item["f13"]))
+                continue;
+            const std::string secid = std::to_string(static_cast<int>(*Number(item["f13"]))) + "." +
+                                      item["f12"].asString();
+            const auto it = codes.keyOf.find(secid);
+            if (it == codes.keyOf.end())
+                continue;
+            // Listed, so known, even when the item cannot be read this time.
+            answered[it->second] = true;
+            Quote q;
+            if (MapItem(item, it->second, q))
+                out.quotes.push_back(std::move(q));
+        }
+    } else if (!diff.isNull()) {
+        out.error = "reply is not a quote list";
+        return false;
+    }
+    // The list names every code it knows; the others are unknown.
+    for (const auto& [secid, key] : codes.keyOf)
+        if (!answered.count(key))
+            out.unknown.push_back(key);
+    return true;
+}
+
 class EastmoneyQuoteSource : public QuoteSource
 {
 public:
@@ -74,59 +116,15 @@ public:
 
     SourceReply fetch(const std::vector<std::string>& keys, std::time_t) override
     {
-        SourceReply out;
-        const UpstreamCodes codes = UpstreamCodesOf(keys, SecId, out.unknown); // "1.600000"
-        if (codes.list.empty()) {
-            out.ok = true;
-            return out;
-        }
-        const UpstreamText reply =
-            UpstreamGet(m_base + "/api/qt/ulist.np/get?fltt=2&invt=2&fields=" + kFields +
-                            "&secids=" + codes.list,
-                        {}, false, m_stop);
-        if (!reply.ok) {
-            out.error = reply.error;
-            return out;
-        }
-        Json::CharReaderBuilder builder;
-        builder["failIfExtra"] = true;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        Json::Value root;
-        std::string error;
-        if (!reader->parse(reply.text.data(), reply.text.data() + reply.text.size(), &root,
-                           &error) ||
-            !root.isObject() || !root["rc"].isInt() || root["rc"].asInt() != 0) {
-            out.error = "reply is not a quote list";
-            return out;
-        }
-        std::map<std::string, bool> answered;
-        const Json::Value& diff = root["data"].isObject() ? root["data"]["diff"] : Json::Value();
-        // The list comes as an array, or as an object keyed "0", "1", ...
-        if (diff.isArray() || diff.isObject()) {
-            for (const Json::Value& item : diff) {
-                if (!item.isObject() || !item["f12"].isString() || !Number(item["f13"]))
-                    continue;
-                const std::string secid = std::to_string(static_cast<int>(*Number(item["f13"]))) +
-                                          "." + item["f12"].asString();
-                const auto it = codes.keyOf.find(secid);
-                if (it == codes.keyOf.end())
-                    continue;
-                // Listed, so known, even when the item cannot be read this time.
-                answered[it->second] = true;
-                Quote q;
-                if (MapItem(item, it->second, q))
-                    out.quotes.push_back(std::move(q));
-            }
-        } else if (!diff.isNull()) {
-            out.error = "reply is not a quote list";
-            return out;
-        }
-        // The list names every code it knows; the others are unknown.
-        for (const auto& [secid, key] : codes.keyOf)
-            if (!answered.count(key))
-                out.unknown.push_back(key);
-        out.ok = true;
-        return out;
+        UpstreamFetch how;
+        how.nameOf = SecId; // "1.600000"
+        how.urlOf = [this](const std::string& list) {
+            return m_base + "/api/qt/ulist.np/get?fltt=2&invt=2&fields=" + kFields +
+                   "&secids=" + list;
+        };
+        how.gb18030 = false;
+        how.read = ReadQuoteList;
+        return FetchUpstream(keys, how, m_stop);
     }
 
 private:

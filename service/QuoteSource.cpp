@@ -81,6 +81,64 @@ void ForEachScriptRecord(
     }
 }
 
+SourceReply FetchUpstream(const std::vector<std::string>& keys, const UpstreamFetch& how,
+                          const std::atomic<bool>* stop)
+{
+    SourceReply out;
+    const UpstreamCodes codes = UpstreamCodesOf(keys, how.nameOf, out.unknown);
+    if (codes.list.empty()) {
+        out.ok = true;
+        return out;
+    }
+    const UpstreamText reply = UpstreamGet(how.urlOf(codes.list), how.headers, how.gb18030, stop);
+    if (!reply.ok) {
+        out.error = reply.error;
+        return out;
+    }
+    out.ok = how.read(reply.text, codes, out);
+    return out;
+}
+
+bool ReadScriptRecords(const std::string& text, const std::string& prefix, char separator,
+                       const UpstreamCodes& codes,
+                       const std::function<bool(const std::vector<std::string>& fields,
+                                                const std::string& key, Quote& q)>& map,
+                       SourceReply& out)
+{
+    bool noneMatch = false;
+    std::size_t records = 0;
+    std::map<std::string, bool> answered;
+    ForEachScriptRecord(text, prefix, [&](const std::string& var, const std::string& body) {
+        if (var == "pv_none_match") {
+            noneMatch = true;
+            return;
+        }
+        const auto range = codes.keyOf.equal_range(var);
+        for (auto it = range.first; it != range.second; ++it) {
+            ++records;
+            if (body.empty()) {
+                out.unknown.push_back(it->second);
+                answered[it->second] = true;
+                continue;
+            }
+            Quote q;
+            if (map(SplitOn(body, separator), it->second, q)) {
+                out.quotes.push_back(std::move(q));
+                answered[it->second] = true;
+            }
+        }
+    });
+    if (noneMatch) {
+        for (const auto& [var, key] : codes.keyOf)
+            if (!answered.count(key))
+                out.unknown.push_back(key);
+    } else if (records == 0) {
+        out.error = "reply holds no quote record";
+        return false;
+    }
+    return true;
+}
+
 double BoardLimitFraction(const std::string& key, const std::string& name)
 {
     if (key.empty() || key[0] == 'i')

@@ -98,6 +98,30 @@ struct UpstreamText
 UpstreamText UpstreamGet(const std::string& url, const std::vector<std::string>& headers,
                          bool gb18030, const std::atomic<bool>* stop);
 
+// The course of every public source's fetch: the keys under the source's names (keys on no
+// exchange are unknown at once), one GET of `urlOf(list)` unless no code is left, and `read` of
+// the reply's text into the reply, false (with `error` set) when the text is no quote reply.
+struct UpstreamFetch
+{
+    std::function<std::string(const ExchangeCode&)> nameOf;
+    std::function<std::string(const std::string& list)> urlOf;
+    std::vector<std::string> headers;
+    bool gb18030 = true;
+    std::function<bool(const std::string& text, const UpstreamCodes& codes, SourceReply& out)> read;
+};
+SourceReply FetchUpstream(const std::vector<std::string>& keys, const UpstreamFetch& how,
+                          const std::atomic<bool>* stop);
+
+// Reads a reply of script records (Tencent's v_, Sina's hq_str_): each record's body, split at
+// `separator`, mapped by `map`; an empty body names an unknown code, and a "pv_none_match"
+// record (Tencent) says every code not listed is unknown. False, with `error` set, when the
+// reply holds no record at all.
+bool ReadScriptRecords(const std::string& text, const std::string& prefix, char separator,
+                       const UpstreamCodes& codes,
+                       const std::function<bool(const std::vector<std::string>& fields,
+                                                const std::string& key, Quote& q)>& map,
+                       SourceReply& out);
+
 // The sources by name; nullptr for an unknown name. `base` replaces the default base URL
 // when not empty.
 std::unique_ptr<QuoteSource> MakeTencentSource(const std::string& base);

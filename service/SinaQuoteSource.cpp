@@ -66,38 +66,14 @@ public:
 
     SourceReply fetch(const std::vector<std::string>& keys, std::time_t) override
     {
-        SourceReply out;
-        const UpstreamCodes codes = UpstreamCodesOf(
-            keys, [](const ExchangeCode& c) { return c.text(); }, out.unknown);
-        if (codes.list.empty()) {
-            out.ok = true;
-            return out;
-        }
-        const UpstreamText reply =
-            UpstreamGet(m_base + "/list=" + codes.list, {kReferer}, true, m_stop);
-        if (!reply.ok) {
-            out.error = reply.error;
-            return out;
-        }
-        std::size_t records = 0;
-        ForEachScriptRecord(reply.text, "hq_str_",
-                            [&](const std::string& var, const std::string& body) {
-                                const auto range = codes.keyOf.equal_range(var);
-                                for (auto it = range.first; it != range.second; ++it) {
-                                    ++records;
-                                    Quote q;
-                                    if (body.empty())
-                                        out.unknown.push_back(it->second);
-                                    else if (MapRecord(SplitOn(body, ','), it->second, q))
-                                        out.quotes.push_back(std::move(q));
-                                }
-                            });
-        if (records == 0) {
-            out.error = "reply holds no quote record";
-            return out;
-        }
-        out.ok = true;
-        return out;
+        UpstreamFetch how;
+        how.nameOf = [](const ExchangeCode& c) { return c.text(); };
+        how.urlOf = [this](const std::string& list) { return m_base + "/list=" + list; };
+        how.headers = {kReferer};
+        how.read = [](const std::string& text, const UpstreamCodes& codes, SourceReply& out) {
+            return ReadScriptRecords(text, "hq_str_", ',', codes, MapRecord, out);
+        };
+        return FetchUpstream(keys, how, m_stop);
     }
 
 private:

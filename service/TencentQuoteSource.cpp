@@ -70,51 +70,13 @@ public:
 
     SourceReply fetch(const std::vector<std::string>& keys, std::time_t) override
     {
-        SourceReply out;
-        const UpstreamCodes codes = UpstreamCodesOf(
-            keys, [](const ExchangeCode& c) { return c.text(); }, out.unknown);
-        if (codes.list.empty()) {
-            out.ok = true;
-            return out;
-        }
-        const UpstreamText reply = UpstreamGet(m_base + "/q=" + codes.list, {}, true, m_stop);
-        if (!reply.ok) {
-            out.error = reply.error;
-            return out;
-        }
-        bool noneMatch = false;
-        std::size_t records = 0;
-        std::map<std::string, bool> answered;
-        ForEachScriptRecord(reply.text, "v_", [&](const std::string& var, const std::string& body) {
-            if (var == "pv_none_match") {
-                noneMatch = true;
-                return;
-            }
-            const auto range = codes.keyOf.equal_range(var);
-            for (auto it = range.first; it != range.second; ++it) {
-                ++records;
-                if (body.empty()) {
-                    out.unknown.push_back(it->second);
-                    answered[it->second] = true;
-                    continue;
-                }
-                Quote q;
-                if (MapRecord(SplitOn(body, '~'), it->second, q)) {
-                    out.quotes.push_back(std::move(q));
-                    answered[it->second] = true;
-                }
-            }
-        });
-        if (noneMatch) {
-            for (const auto& [var, key] : codes.keyOf)
-                if (!answered.count(key))
-                    out.unknown.push_back(key);
-        } else if (records == 0) {
-            out.error = "reply holds no quote record";
-            return out;
-        }
-        out.ok = true;
-        return out;
+        UpstreamFetch how;
+        how.nameOf = [](const ExchangeCode& c) { return c.text(); };
+        how.urlOf = [this](const std::string& list) { return m_base + "/q=" + list; };
+        how.read = [](const std::string& text, const UpstreamCodes& codes, SourceReply& out) {
+            return ReadScriptRecords(text, "v_", '~', codes, MapRecord, out);
+        };
+        return FetchUpstream(keys, how, m_stop);
     }
 
 private:
