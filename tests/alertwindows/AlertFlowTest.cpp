@@ -15,18 +15,6 @@
 
 namespace {
 
-// The pop-up windows on screen, oldest first.
-std::vector<CWarningDlg*> openPopups(CMainFrame& frame)
-{
-    std::vector<CWarningDlg*> out;
-    for (CWarningDlg* dlg : frame.findChildren<CWarningDlg*>(QString(), Qt::FindDirectChildrenOnly))
-        if (dlg->isVisible())
-            out.push_back(dlg);
-    std::sort(out.begin(), out.end(),
-              [](CWarningDlg* a, CWarningDlg* b) { return a->Id() < b->Id(); });
-    return out;
-}
-
 // Sets a price-above condition of `name` through the alert settings dialog, as a user would.
 void SetHighThroughDialog(FrameFixture& f, const std::string& name, const std::string& high)
 {
@@ -81,7 +69,7 @@ TEST(AlertFlow, PopupModeOpensEachAlertAtOnceAndClosesExactlyTheOneClosed)
         "WarnSet.bIconCheck=0;WarnSet.bSoundCheck=1;WarnSet.nSound=0;SoundPath.0=/sound/a.wav");
     FireThreeAlerts(f, {0, 1, 2});
 
-    auto popups = openPopups(*f.frame);
+    auto popups = OpenPopups(*f.frame);
     ASSERT_EQ(popups.size(), 3u);
     const WorkArea a = area();
     for (CWarningDlg* dlg : popups)
@@ -115,7 +103,7 @@ TEST(AlertFlow, TrayModeQueuesAlertsAndOpensOnePerPressInFiringOrder)
 {
     FrameFixture f("WarnSet.bIconCheck=1;WarnSet.bSoundCheck=0");
     FireThreeAlerts(f, {2, 0, 1});
-    EXPECT_TRUE(openPopups(*f.frame).empty());
+    EXPECT_TRUE(OpenPopups(*f.frame).empty());
     EXPECT_EQ(f.model().Warnings().lstWarningMsg().size(), 3u);
     EXPECT_TRUE(f.frame->Timer2Active()) << "the tray icon flashes";
     EXPECT_TRUE(f.sound->played.empty());
@@ -126,7 +114,7 @@ TEST(AlertFlow, TrayModeQueuesAlertsAndOpensOnePerPressInFiringOrder)
     for (int press = 0; press < 3; ++press) {
         f.model().Warnings().OpenNextQueuedAlert();
         Settle();
-        auto popups = openPopups(*f.frame);
+        auto popups = OpenPopups(*f.frame);
         ASSERT_EQ(popups.size(), static_cast<std::size_t>(press + 1));
         EXPECT_EQ(popups.back()->Name(), order[press]);
         EXPECT_EQ(popups.back()->geometry(), QRect(a.right - 200, a.bottom - 150, 201, 117));
@@ -154,7 +142,7 @@ TEST(AlertFlow, FrameSetupPlacesTheTickerAndFlashesTheTrayWhileAlertsWait)
     Settle();
     EXPECT_FALSE(f.frame->Timer2Active());
     EXPECT_GE(f.tray.stops, 1) << "the static icon again";
-    const auto popups = openPopups(*f.frame);
+    const auto popups = OpenPopups(*f.frame);
     ASSERT_EQ(popups.size(), 3u);
     EXPECT_EQ(popups[0]->Name(), "平安银行");
     EXPECT_EQ(popups[2]->Name(), "贵州茅台");
@@ -168,7 +156,7 @@ TEST(AlertFlow, PopupDrawsItsTextsAndIsCutAtTheCorners)
     SetHighThroughDialog(f, "浦发银行", "10.20");
     f.model().RefreshSelfStockInfo("600000|浦发银行|10.25|2.50|1.0|0.5");
     Settle();
-    auto popups = openPopups(*f.frame);
+    auto popups = OpenPopups(*f.frame);
     ASSERT_EQ(popups.size(), 1u);
     CWarningDlg& dlg = *popups[0];
     const QRegion mask = dlg.mask();
@@ -223,10 +211,10 @@ TEST(AlertFlow, ScenarioQuoteOfTheServiceFiresThePopup)
     const std::string name = f.model().lstSelfStocks()[0]->strName;
     SetHighThroughDialog(f, name, price(1.02));
     feed();
-    EXPECT_TRUE(openPopups(*f.frame).empty());
+    EXPECT_TRUE(OpenPopups(*f.frame).empty());
     ASSERT_TRUE(http->Post("/admin/quotes?code=600000&price=" + price(1.03)));
     feed();
-    auto popups = openPopups(*f.frame);
+    auto popups = OpenPopups(*f.frame);
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0]->Name().toStdString(), name);
     EXPECT_EQ(popups[0]->Text().toStdString(), "价格达到：" + price(1.03));

@@ -6,6 +6,7 @@
 #include "client/app/FrameWindows.h"
 #include "client/shell/ClientWindows.h"
 #include "client/shell/MainFrame.h"
+#include "client/windows/WarningDlg.h"
 #include "tests/support/QtWait.h"
 #include "tests/support/TempFolder.h"
 
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -53,6 +55,18 @@ inline bool OnX11()
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000)
 {
     return WaitForEvents(done, ms);
+}
+
+// The frame's pop-up windows on screen, oldest first.
+inline std::vector<CWarningDlg*> OpenPopups(CMainFrame& frame)
+{
+    std::vector<CWarningDlg*> out;
+    for (CWarningDlg* dlg : frame.findChildren<CWarningDlg*>(QString(), Qt::FindDirectChildrenOnly))
+        if (dlg->isVisible())
+            out.push_back(dlg);
+    std::sort(out.begin(), out.end(),
+              [](CWarningDlg* a, CWarningDlg* b) { return a->Id() < b->Id(); });
+    return out;
 }
 
 // Lets posted events and repaints run.

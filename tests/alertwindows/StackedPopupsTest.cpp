@@ -9,17 +9,6 @@
 
 namespace {
 
-std::vector<CWarningDlg*> openPopups(CMainFrame& frame)
-{
-    std::vector<CWarningDlg*> out;
-    for (CWarningDlg* dlg : frame.findChildren<CWarningDlg*>(QString(), Qt::FindDirectChildrenOnly))
-        if (dlg->isVisible())
-            out.push_back(dlg);
-    std::sort(out.begin(), out.end(),
-              [](CWarningDlg* a, CWarningDlg* b) { return a->Id() < b->Id(); });
-    return out;
-}
-
 CWarningActions& actionsOf(CWarningDlg* dlg)
 {
     return *dlg->findChild<CWarningActions*>();
@@ -50,7 +39,7 @@ TEST(StackedPopups, ColumnFromTheCornerUpwardThenTheNewestPagesThroughTheRest)
     const int fit = (work.height() - 150) / 126 + 1; // the column's first slot and those above
     FireLimitAlerts(f, fit + 2);
 
-    auto popups = openPopups(*f.frame);
+    auto popups = OpenPopups(*f.frame);
     ASSERT_EQ(static_cast<int>(popups.size()), fit);
     for (std::size_t i = 0; i < popups.size(); ++i) {
         EXPECT_EQ(popups[i]->x(), work.left() + work.width() - 200);
@@ -74,7 +63,7 @@ TEST(StackedPopups, ColumnFromTheCornerUpwardThenTheNewestPagesThroughTheRest)
     const QRect bottomPlace = bottom->geometry();
     bottom->CloseButton().click();
     EXPECT_TRUE(WaitFor([&] { return bottom.isNull(); }));
-    popups = openPopups(*f.frame);
+    popups = OpenPopups(*f.frame);
     ASSERT_EQ(static_cast<int>(popups.size()), fit);
     EXPECT_EQ(popups.front()->geometry().topLeft(), bottomPlace.topLeft());
     EXPECT_EQ(popups.back()->Name(), QStringLiteral("股票%1").arg(fit + 2));
@@ -86,7 +75,7 @@ TEST(StackedPopups, OffByDefault)
 {
     FrameFixture f("WarnSet.bIconCheck=0;WarnSet.bSoundCheck=0");
     FireLimitAlerts(f, 3);
-    const auto popups = openPopups(*f.frame);
+    const auto popups = OpenPopups(*f.frame);
     ASSERT_EQ(popups.size(), 3u);
     EXPECT_EQ(popups[0]->geometry(), popups[2]->geometry());
 }

@@ -1,6 +1,7 @@
 #include "service/QuoteSimulator.h"
 #include "service/ScenarioFile.h"
 #include "service/ServiceClock.h"
+#include "tests/service/ListedStocks.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,9 @@ class QuoteSimulatorTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_table = new StockTable;
         std::string error;
-        ASSERT_TRUE(
-            s_table->load(std::string(MERIDEX_SOURCE_DIR_TEXT) + "/service/data/stocks.csv", error))
-            << error;
+        s_table = LoadListedStocks(error).release();
+        ASSERT_NE(s_table, nullptr) << error;
     }
     static void TearDownTestSuite() { delete s_table; }
 

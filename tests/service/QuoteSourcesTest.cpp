@@ -4,6 +4,7 @@
 #include "service/HttpHelpers.h"
 #include "service/QuoteFeed.h"
 #include "service/QuoteSource.h"
+#include "tests/service/ListedStocks.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -467,11 +468,9 @@ class QuoteFeedTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_table = new StockTable;
         std::string error;
-        ASSERT_TRUE(
-            s_table->load(std::string(MERIDEX_SOURCE_DIR_TEXT) + "/service/data/stocks.csv", error))
-            << error;
+        s_table = LoadListedStocks(error).release();
+        ASSERT_NE(s_table, nullptr) << error;
     }
     static void TearDownTestSuite() { delete s_table; }
 
