@@ -3,6 +3,7 @@
 // the CPU the client's processes spend until the burst has settled, and their memory (PSS of
 // this process and the renderer) before the burst and a minute after its last request.
 #include "base/ini/IniFile.h"
+#include "bench/BenchSupport.h"
 #include "client/web/BrowserPage.h"
 #include "client/web/ImpIDispatch.h"
 #include "client/web/SelfStocksDlg.h"
@@ -102,10 +103,7 @@ double cpuSeconds()
 
 int main()
 {
-    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox", 0);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    PrepareWebEngineBench();
     int argc = 1;
     char name[] = "bench_page_flood";
     char* argv[] = {name, nullptr};

@@ -2,6 +2,7 @@
 // "sendrefreshrequest()" to the 290th quote line handled by the model, against the same 290
 // lines handed straight to RefreshSelfStockInfo. Median of 20 each.
 #include "base/ini/IniFile.h"
+#include "bench/BenchSupport.h"
 #include "client/web/BrowserPage.h"
 #include "client/web/ImpIDispatch.h"
 #include "client/web/SelfStocksDlg.h"
@@ -92,10 +93,7 @@ double median(std::vector<double> v)
 
 int main()
 {
-    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox", 0);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    PrepareWebEngineBench();
     int argc = 1;
     char name[] = "bench_web_refresh";
     char* argv[] = {name, nullptr};

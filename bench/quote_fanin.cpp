@@ -10,6 +10,7 @@
 // and asks every `every` seconds, the clients' first requests spread over the first period.
 
 #include "base/text/LocalText.h"
+#include "bench/BenchSupport.h"
 #include "service/ServiceClock.h"
 #include "tests/support/ServiceProcess.h"
 
@@ -32,16 +33,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double PeakMb(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return -1;
-}
 
 std::vector<std::string> StockCodes()
 {
@@ -219,7 +210,8 @@ int main(int argc, char** argv)
                 cli.set_read_timeout(10);
                 const auto t0 = Clock::now();
                 auto r = cli.Get(paths[static_cast<std::size_t>(client)].c_str());
-                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                const double ms =
+                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
                 if (!r || r->status != 200)
                     ++failures;
                 else if (r->body.find("\"pending\":[]") == std::string::npos)

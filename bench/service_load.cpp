@@ -7,6 +7,7 @@
 // slow (8 one-byte-a-second clients, then SIGTERM), headers (a header flood), chunked
 // (a large chunked body). Peak memory is the service's VmHWM.
 
+#include "bench/BenchSupport.h"
 #include "tests/support/ServiceProcess.h"
 
 #include <algorithm>
@@ -35,17 +36,6 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Peak resident memory of a process so far, in MB.
-double PeakMb(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return -1;
 }
 
 int Connect(int port)
