@@ -5,14 +5,16 @@
 #include "platform/tray/XEmbedTray.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -25,30 +27,38 @@ std::uint32_t steadyMilliseconds()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// The same test Qt makes for its StatusNotifierItem icon: the watcher runs and a host has
-// registered with it.
-bool statusNotifierHostRegistered()
+// The session bus where a tray host could be; none without an address: libdbus would launch
+// one through a forked helper every second, and a desktop with such a host has its address set.
+std::optional<QDBusConnection> sessionBus()
 {
-    // Without a session bus libdbus would launch one through a forked helper, every second;
-    // a desktop with such a tray host always has its bus address set.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return false;
+        return std::nullopt;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface())
-        return false;
+    if (!bus.isConnected())
+        return std::nullopt;
+    return bus;
+}
+
+// The test Qt makes for its StatusNotifierItem icon, as one property call to the watcher: is a
+// host registered with it? A watcher that is not running is not started for the question.
+QDBusMessage hostQuestion()
+{
     const QString service = QStringLiteral("org.kde.StatusNotifierWatcher");
-    if (!bus.interface()->isServiceRegistered(service))
-        return false;
-    // Asked every second on the UI thread: one property call with a short bound, not an
-    // interface object that introspects the watcher each time.
     QDBusMessage get = QDBusMessage::createMethodCall(
         service, QStringLiteral("/StatusNotifierWatcher"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << service << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 250);
+    get.setAutoStartService(false);
+    return get;
+}
+
+bool hostAnswer(const QDBusMessage& reply)
+{
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
            qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
 }
+
+constexpr int kHostAnswerMs = 250;
 
 } // namespace
 
@@ -58,7 +68,7 @@ CTrayIcon::CTrayIcon(QObject* frame, const FrameSwitches& switches,
       m_folder(QString::fromStdString(programFolder)), m_tick(steadyMilliseconds)
 {
     m_watch.setInterval(kWatchInterval);
-    connect(&m_watch, &QTimer::timeout, this, [this] { lookForHost(); });
+    connect(&m_watch, &QTimer::timeout, this, [this] { watchForHost(); });
 }
 
 CTrayIcon::~CTrayIcon() = default;
@@ -89,10 +99,8 @@ void CTrayIcon::AddTrayIcon()
     lookForHost();
 }
 
-bool CTrayIcon::hostPresent()
+bool CTrayIcon::xembedHostPresent()
 {
-    if (statusNotifierHostRegistered())
-        return true;
     // Qt's own XEmbed icon works on its X11 platform only.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;
@@ -107,7 +115,36 @@ void CTrayIcon::lookForHost()
         return;
     if (!m_watch.isActive())
         m_watch.start();
-    const int present = hostPresent() ? 1 : 0;
+    // The first answer is waited for, so that the frame knows at once where alerts go.
+    auto bus = sessionBus();
+    takeHostState(bus && hostAnswer(bus->call(hostQuestion(), QDBus::Block, kHostAnswerMs)));
+}
+
+void CTrayIcon::watchForHost()
+{
+    if (m_removed || m_asking)
+        return;
+    auto bus = sessionBus();
+    if (!bus) {
+        takeHostState(false);
+        return;
+    }
+    // Asked every second: the answer comes back to the event loop, never holding it up.
+    m_asking = true;
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus->asyncCall(hostQuestion(), kHostAnswerMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                m_asking = false;
+                if (!m_removed)
+                    takeHostState(hostAnswer(done->reply()));
+            });
+}
+
+void CTrayIcon::takeHostState(bool statusNotifierHost)
+{
+    const int present = statusNotifierHost || xembedHostPresent() ? 1 : 0;
     if (present == m_hostState)
         return;
     m_hostState = present;

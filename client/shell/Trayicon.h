@@ -67,8 +67,12 @@ public:
     void SetTickSource(std::function<std::uint32_t()> tick) { m_tick = std::move(tick); }
 
 private:
-    bool hostPresent();
+    bool xembedHostPresent();
+    // Whether a host shows tray icons: at once when the icon is added, then every second
+    // without waiting for the answer.
     void lookForHost();
+    void watchForHost();
+    void takeHostState(bool statusNotifierHost);
     void createIcon();
     void show(const QIcon& icon);
 
@@ -87,6 +91,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
     std::unique_ptr<XEmbedTrayProbe> m_probe;
     QTimer m_watch;
-    int m_hostState = -1; // -1 not asked yet, 0 none, 1 present
+    int m_hostState = -1;  // -1 not asked yet, 0 none, 1 present
+    bool m_asking = false; // a question to the watcher waits for its answer
     bool m_removed = false;
 };
