@@ -49,6 +49,9 @@ std::optional<ExchangeCode> ExchangeCodeOf(const std::string& key)
     return ExchangeCode{"sz", digits};
 }
 
+namespace {
+
+// The codes under the source's names; keys that trade on no exchange are unknown at once.
 UpstreamCodes UpstreamCodesOf(const std::vector<std::string>& keys,
                               const std::function<std::string(const ExchangeCode&)>& nameOf,
                               std::vector<std::string>& unknown)
@@ -67,6 +70,8 @@ UpstreamCodes UpstreamCodesOf(const std::vector<std::string>& keys,
     return codes;
 }
 
+// Each record `<prefix><name>="<body>"` of a reply written as script assignments separated by
+// ';'; anything else in the reply is passed over.
 void ForEachScriptRecord(
     const std::string& text, const std::string& prefix,
     const std::function<void(const std::string& name, const std::string& body)>& record)
@@ -80,6 +85,8 @@ void ForEachScriptRecord(
         record(part.substr(name, eq - name), part.substr(eq + 2, part.size() - eq - 3));
     }
 }
+
+} // namespace
 
 SourceReply FetchUpstream(const std::vector<std::string>& keys, const UpstreamFetch& how,
                           const std::atomic<bool>* stop)

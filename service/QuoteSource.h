@@ -55,22 +55,12 @@ struct ExchangeCode
 std::optional<ExchangeCode> ExchangeCodeOf(const std::string& key);
 
 // The codes of one fetch under the names a source gives them ("sh600000", "1.600000"): what
-// a reply's names stand for, and the comma-separated list to ask for. Keys that trade on no
-// exchange are the source's unknown codes at once.
+// a reply's names stand for, and the comma-separated list to ask for.
 struct UpstreamCodes
 {
     std::multimap<std::string, std::string> keyOf; // upstream name -> watch-list key
     std::string list;
 };
-UpstreamCodes UpstreamCodesOf(const std::vector<std::string>& keys,
-                              const std::function<std::string(const ExchangeCode&)>& nameOf,
-                              std::vector<std::string>& unknown);
-
-// Each record `<prefix><name>="<body>"` of a reply written as script assignments separated by
-// ';' (Tencent's v_, Sina's hq_str_); anything else in the reply is passed over.
-void ForEachScriptRecord(
-    const std::string& text, const std::string& prefix,
-    const std::function<void(const std::string& name, const std::string& body)>& record);
 
 // The daily limit as a fraction of the previous close by the board rule: main board 10 %,
 // ST 5 %, ChiNext and STAR 20 %, Beijing 30 %; 0 for indexes.
