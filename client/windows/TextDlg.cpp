@@ -1,20 +1,28 @@
 #include "client/windows/TextDlg.h"
 
+#include "client/app/BoxPlacement.h"
 #include "client/windows/SuspendDlg.h"
 #include "client/windows/WindowKind.h"
 #include "client/windows/WindowShape.h"
 #include "controls/NewBitComboBox.h"
 #include "controls/SkinImage.h"
+#include "platform/windowpos/WindowPosition.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <iterator>
 
 namespace {
 
 const QColor kUp(255, 0, 0);
 const QColor kDown(0, 153, 51);
 const QColor kNotLive(150, 150, 150);
+// A move the toolkit learns of is checked at once; one it may not learn of, at these times
+// after a show (a busy window manager maps late).
+constexpr int kSettleChecksMs[] = {250, 1000, 4000};
+constexpr int kCorrectionsPerShow = 3;
 
 } // namespace
 
@@ -29,6 +37,8 @@ CTextDlg::CTextDlg(CSuspendDlg* owner)
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(CSuspendDlg::kWidth, CSuspendDlg::kHeight);
     ApplyWindowKind(this, WindowKind::Dock);
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, this, &CTextDlg::onSettleCheck);
     render();
 }
 
@@ -59,24 +69,47 @@ void CTextDlg::applyVisibility()
     if (visible == isVisible())
         return;
     if (visible) {
-        m_bRealign = true;
+        m_nCorrectionsLeft = kCorrectionsPerShow;
+        m_nSettleCheck = 0;
         show();
         raise();
+        m_settle.start(kSettleChecksMs[0]);
     } else {
+        m_settle.stop();
         hide();
     }
+}
+
+void CTextDlg::KeepOverTicker()
+{
+    if (!isVisible() || !m_owner->isVisible() || m_nCorrectionsLeft <= 0)
+        return;
+    // Where the ticker was put, not where the server has it at this instant: during a drag the
+    // server may lag behind.
+    const QPoint target = m_owner->pos();
+    if (WindowOnScreen(this).topLeft() == target)
+        return;
+    --m_nCorrectionsLeft;
+    if (pos() != target)
+        move(target);
+    else // the toolkit believes it is there already and would send nothing
+        WindowPosition::MoveTo(winId(), target.x(), target.y());
+}
+
+void CTextDlg::onSettleCheck()
+{
+    KeepOverTicker();
+    if (++m_nSettleCheck < static_cast<int>(std::size(kSettleChecksMs)))
+        m_settle.start(kSettleChecksMs[m_nSettleCheck] - kSettleChecksMs[m_nSettleCheck - 1]);
 }
 
 void CTextDlg::moveEvent(QMoveEvent* e)
 {
     QWidget::moveEvent(e);
-    // A window manager may place the layer by its own policy when it is mapped again (openbox
-    // under load put it at 0,0 after the boss key): it goes back over the ticker, once, so a
-    // window manager that insists on its own place is not fought in a loop.
-    if (m_bRealign && isVisible() && pos() != m_owner->pos()) {
-        m_bRealign = false;
-        move(m_owner->pos());
-    }
+    // Following the ticker's own moves keeps the two together; anything else came from the
+    // window manager.
+    if (pos() != m_owner->pos())
+        KeepOverTicker();
 }
 
 void CTextDlg::render()

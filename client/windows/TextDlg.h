@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class CSuspendDlg;
@@ -31,6 +32,11 @@ public:
     bool Live() const { return m_bLive; }
     // What the layer draws, white where it is see-through.
     const QImage& Picture() const { return m_picture; }
+    // Where the X server has the layer off the ticker, puts it back over it. A window manager
+    // may place the layer by its own policy when it is mapped again (openbox under load put it
+    // at 0,0 after the boss key, more than once per show), and the toolkit does not always
+    // learn of it; a few corrections per show at most, so one that insists is not fought.
+    void KeepOverTicker();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -43,6 +49,7 @@ protected:
 private:
     void render();
     void applyVisibility();
+    void onSettleCheck();
 
     CSuspendDlg* m_owner;
     QString m_strName;
@@ -54,6 +61,8 @@ private:
     QImage m_downArrow;
     QImage m_picture;
     bool m_bShown = false;
-    bool m_bRealign = false; // once after each show: back over the ticker
+    int m_nCorrectionsLeft = 0; // of this show
+    int m_nSettleCheck = 0;     // the next of the checks after a show
+    QTimer m_settle;
     bool m_bEmpty = true;
 };

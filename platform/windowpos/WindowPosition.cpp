@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
@@ -28,14 +29,24 @@ struct Display
     }
 };
 
+Display& display()
+{
+    static Display shared;
+    return shared;
+}
+
+std::mutex& displayMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 std::optional<Rect> OnScreen(unsigned long window)
 {
-    static Display display;
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> lock(mutex);
-    xcb_connection_t* conn = display.conn;
+    std::lock_guard<std::mutex> lock(displayMutex());
+    xcb_connection_t* conn = display().conn;
     if (!conn || window == 0)
         return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window);
@@ -56,6 +67,18 @@ std::optional<Rect> OnScreen(unsigned long window)
     r.y = moved->dst_y;
     std::free(moved);
     return r;
+}
+
+bool MoveTo(unsigned long window, int x, int y)
+{
+    std::lock_guard<std::mutex> lock(displayMutex());
+    xcb_connection_t* conn = display().conn;
+    if (!conn || window == 0)
+        return false;
+    const uint32_t place[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
+    xcb_configure_window(conn, static_cast<xcb_window_t>(window),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    return xcb_flush(conn) > 0;
 }
 
 } // namespace WindowPosition

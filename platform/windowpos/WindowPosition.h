@@ -19,4 +19,9 @@ struct Rect
 // window the server does not know.
 std::optional<Rect> OnScreen(unsigned long window);
 
+// Asks for the window's inside at (x, y) in root coordinates, through the server, so it
+// reaches a window manager even where the toolkit believes the window is there already.
+// False without a display.
+bool MoveTo(unsigned long window, int x, int y);
+
 } // namespace WindowPosition

@@ -1,11 +1,13 @@
 #include "AlertWindowsFixture.h"
 #include "tests/support/OwnDisplay.h"
 
+#include "client/app/BoxPlacement.h"
 #include "client/windows/SuspendDlg.h"
 #include "client/windows/TextDlg.h"
 #include "client/windows/WarningDlg.h"
 
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -218,6 +220,49 @@ TEST_F(WindowManagerTest, NewestPopupIsOnTopAndActiveClosingItShowsTheOneBelow)
     EXPECT_TRUE(WaitForWm([&] { return second.isNull(); }));
     EXPECT_TRUE(WaitForWm([&] { return windowAt(middle) == first.data(); }));
     EXPECT_EQ(f.model().Warnings().lstWarningDlg().size(), 1u);
+}
+
+// Records where the toolkit learnt a window went.
+struct MoveLog : QObject
+{
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Move)
+            positions.push_back(static_cast<QMoveEvent*>(e)->pos());
+        return false;
+    }
+    std::vector<QPoint> positions;
+};
+
+TEST_F(WindowManagerTest, TheTextLayerGoesBackOverTheTickerEachTimeTheWindowManagerMovesIt)
+{
+    FrameFixture f;
+    auto& ticker = *dynamic_cast<CSuspendDlg*>(f.windows.ticker);
+    CTextDlg& layer = ticker.TextLayer();
+    ticker.PlaceAt(400, 300);
+    ticker.ShowTicker();
+    ticker.AddTickerStock("600000", "浦发银行", 2, "10.25", "2.50%");
+    ASSERT_TRUE(WaitForWm([&] { return layer.isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&layer, 20000));
+    const auto overTicker = [&] { return WindowOnScreen(&layer).topLeft() == QPoint(400, 300); };
+    ASSERT_TRUE(WaitForWm(overTicker)) << WindowOnScreen(&layer).x();
+    MoveLog log;
+    layer.installEventFilter(&log);
+    // The window manager puts it elsewhere, and again after it went back (one correction
+    // would leave it there the second time).
+    for (const QPoint away : {QPoint(0, 0), QPoint(20, 40)}) {
+        SCOPED_TRACE(away.x());
+        log.positions.clear();
+        xdotool({"windowmove", QString::number(layer.winId()), QString::number(away.x()),
+                 QString::number(away.y())});
+        EXPECT_TRUE(WaitForWm([&] {
+            const bool wasAway =
+                std::find(log.positions.begin(), log.positions.end(), away) != log.positions.end();
+            return wasAway && overTicker();
+        })) << log.positions.size()
+            << " moves, now at " << WindowOnScreen(&layer).x() << "," << WindowOnScreen(&layer).y();
+    }
+    layer.removeEventFilter(&log);
 }
 
 TEST_F(WindowManagerTest, TickerColoursReachTheScreenAndTheDragTakesTheTextLayerAlong)

@@ -51,6 +51,17 @@ bool shown(const std::vector<XWindowState>& windows, const Place& p)
     return FindWindow(windows, p.name, p.width, p.height).shownAt(p.x, p.y, p.width, p.height);
 }
 
+// The places not shown as expected, for the failure's first line (the window list follows).
+std::string notShown(const std::vector<XWindowState>& windows, const std::vector<Place>& places)
+{
+    std::string out = "not in place:";
+    for (const Place& p : places)
+        if (!shown(windows, p))
+            out += " '" + p.name + "' " + std::to_string(p.width) + "x" + std::to_string(p.height) +
+                   "+" + std::to_string(p.x) + "+" + std::to_string(p.y);
+    return out + "\n";
+}
+
 bool gone(const std::vector<XWindowState>& windows, const Place& p)
 {
     return !FindWindow(windows, p.name, p.width, p.height).viewable;
@@ -202,7 +213,8 @@ TEST_P(DesktopTest, WindowsAppearWhereTheClientPutsThemAndFollowTheBossKey)
             return shown(windows, kPanel) && shown(windows, kTicker) && shown(windows, kTextLayer);
         },
         std::chrono::seconds(120));
-    ASSERT_TRUE(started) << desktop->variant() << "\n" << Describe(windows);
+    ASSERT_TRUE(started) << desktop->variant() << "\n"
+                         << notShown(windows, {kPanel, kTicker, kTextLayer}) << Describe(windows);
     EXPECT_NE(FindWindow(windows, kTicker.name, 225, 24).netState.find("ABOVE"), std::string::npos)
         << Describe(windows);
 
@@ -239,7 +251,7 @@ TEST_P(DesktopTest, WindowsAppearWhereTheClientPutsThemAndFollowTheBossKey)
                    shown(windows, kTextLayer) && shown(windows, kPopup);
         },
         std::chrono::seconds(30)))
-        << Describe(windows);
+        << notShown(windows, {kPanel, kTicker, kTextLayer, kPopup}) << Describe(windows);
 
     // The end of the session ends the client cleanly.
     client.terminate();
