@@ -2,6 +2,7 @@
 
 #include "base/ini/IniFile.h"
 #include "base/text/DecimalText.h"
+#include "client/app/BoxPlacement.h"
 #include "client/app/FrameEvent.h"
 #include "client/windows/SavedPlace.h"
 #include "client/windows/SuspendSetDlg.h"
@@ -19,11 +20,14 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 constexpr int kStartInterval = 2000; // ms, until the first repaint sets the speed
 constexpr int kCornerEllipse = 6;
+// After a show, when a busy window manager has placed the ticker and its layer.
+constexpr int kSettleChecksMs[] = {250, 1000, 4000};
 
 void setQuote(CenterData::SelfStocksInfo& stock, int nTrend, const std::string& price,
               const std::string& change)
@@ -51,11 +55,13 @@ CSuspendDlg::CSuspendDlg(QObject* frame, std::string setIniPath, QWidget* parent
     setFixedSize(kWidth, kHeight);
     ApplyWindowKind(this, WindowKind::Dock);
     // Where the user leaves the ticker is where the next start puts it.
-    auto* drag = new CWindowDrag(this);
-    drag->SetDropped([this] { SavedPlace::Save(m_strSetIni, "Suspend", {pos(), 0}); });
+    m_drag = new CWindowDrag(this);
+    m_drag->SetDropped([this] { SavedPlace::Save(m_strSetIni, "Suspend", {pos(), 0}); });
 
     m_text = new CTextDlg(this);
     m_text->move(0, 0);
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, this, &CSuspendDlg::onSettleCheck);
     m_settings = new CSuspendSetDlg(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -163,12 +169,31 @@ void CSuspendDlg::ShowTicker()
 {
     show();
     m_text->SetShown(true);
+    m_nSettleCheck = 0;
+    m_settle.start(kSettleChecksMs[0]);
 }
 
 void CSuspendDlg::HideTicker()
 {
+    m_settle.stop();
     m_text->SetShown(false);
     hide();
+}
+
+void CSuspendDlg::onSettleCheck()
+{
+    // A window manager that frames the ticker when it is mapped again can leave the toolkit
+    // believing it lies where the frame was first made (openbox under load: 0,0 after the
+    // boss key) while it shows at its place; the text layer, which follows that belief, then
+    // lay apart from it. The X server's word wins. Not during a drag: there the server lags.
+    if (isVisible() && !m_drag->Dragging()) {
+        const QRect onScreen = WindowOnScreen(this);
+        if (onScreen.topLeft() != geometry().topLeft())
+            move(pos() + onScreen.topLeft() - geometry().topLeft());
+        m_text->KeepOverTicker();
+    }
+    if (++m_nSettleCheck < static_cast<int>(std::size(kSettleChecksMs)))
+        m_settle.start(kSettleChecksMs[m_nSettleCheck] - kSettleChecksMs[m_nSettleCheck - 1]);
 }
 
 void CSuspendDlg::RaiseTicker()

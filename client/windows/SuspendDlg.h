@@ -15,6 +15,7 @@
 
 class CSuspendSetDlg;
 class CTextDlg;
+class CWindowDrag;
 class QMenu;
 
 // The floating ticker: an always-on-top strip near the bottom right of the screen that shows
@@ -82,6 +83,7 @@ protected:
 
 private:
     CenterData::SelfStocksInfo* find(const std::string& code);
+    void onSettleCheck();
 
     QObject* m_frame;
     std::string m_strSetIni;
@@ -92,6 +94,11 @@ private:
     int m_nSpeed = 2;
     int m_nAlpha = 255;
     QTimer m_timer;
+    // Checks after a show that the toolkit and the layer agree with where the X server has
+    // the ticker (see onSettleCheck).
+    QTimer m_settle;
+    int m_nSettleCheck = 0;
+    CWindowDrag* m_drag;
     QImage m_back;              // keyed: magenta left out
     CTextDlg* m_text;           // child window
     CSuspendSetDlg* m_settings; // child window

@@ -12,16 +12,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <iterator>
-
 namespace {
 
 const QColor kUp(255, 0, 0);
 const QColor kDown(0, 153, 51);
 const QColor kNotLive(150, 150, 150);
-// A move the toolkit learns of is checked at once; one it may not learn of, at these times
-// after a show (a busy window manager maps late).
-constexpr int kSettleChecksMs[] = {250, 1000, 4000};
 constexpr int kCorrectionsPerShow = 3;
 
 } // namespace
@@ -37,8 +32,6 @@ CTextDlg::CTextDlg(CSuspendDlg* owner)
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(CSuspendDlg::kWidth, CSuspendDlg::kHeight);
     ApplyWindowKind(this, WindowKind::Dock);
-    m_settle.setSingleShot(true);
-    connect(&m_settle, &QTimer::timeout, this, &CTextDlg::onSettleCheck);
     render();
 }
 
@@ -70,12 +63,9 @@ void CTextDlg::applyVisibility()
         return;
     if (visible) {
         m_nCorrectionsLeft = kCorrectionsPerShow;
-        m_nSettleCheck = 0;
         show();
         raise();
-        m_settle.start(kSettleChecksMs[0]);
     } else {
-        m_settle.stop();
         hide();
     }
 }
@@ -94,13 +84,6 @@ void CTextDlg::KeepOverTicker()
         move(target);
     else // the toolkit believes it is there already and would send nothing
         WindowPosition::MoveTo(winId(), target.x(), target.y());
-}
-
-void CTextDlg::onSettleCheck()
-{
-    KeepOverTicker();
-    if (++m_nSettleCheck < static_cast<int>(std::size(kSettleChecksMs)))
-        m_settle.start(kSettleChecksMs[m_nSettleCheck] - kSettleChecksMs[m_nSettleCheck - 1]);
 }
 
 void CTextDlg::moveEvent(QMoveEvent* e)

@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 class CSuspendDlg;
@@ -32,10 +31,9 @@ public:
     bool Live() const { return m_bLive; }
     // What the layer draws, white where it is see-through.
     const QImage& Picture() const { return m_picture; }
-    // Where the X server has the layer off the ticker, puts it back over it. A window manager
-    // may place the layer by its own policy when it is mapped again (openbox under load put it
-    // at 0,0 after the boss key, more than once per show), and the toolkit does not always
-    // learn of it; a few corrections per show at most, so one that insists is not fought.
+    // Where the X server has the layer off the ticker, puts it back over it: a window manager
+    // may place it by its own policy when it is mapped again, and the toolkit does not always
+    // learn of it. A few corrections per show at most, so one that insists is not fought.
     void KeepOverTicker();
 
 protected:
@@ -49,7 +47,6 @@ protected:
 private:
     void render();
     void applyVisibility();
-    void onSettleCheck();
 
     CSuspendDlg* m_owner;
     QString m_strName;
@@ -62,7 +59,5 @@ private:
     QImage m_picture;
     bool m_bShown = false;
     int m_nCorrectionsLeft = 0; // of this show
-    int m_nSettleCheck = 0;     // the next of the checks after a show
-    QTimer m_settle;
     bool m_bEmpty = true;
 };

@@ -12,8 +12,11 @@
 #include <QScreen>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -263,6 +266,60 @@ TEST_F(WindowManagerTest, TheTextLayerGoesBackOverTheTickerEachTimeTheWindowMana
             << " moves, now at " << WindowOnScreen(&layer).x() << "," << WindowOnScreen(&layer).y();
     }
     layer.removeEventFilter(&log);
+}
+
+// Tells the window's owner, as a window manager does, that the window now lies at `at`,
+// without moving it: what the toolkit believes afterwards is not what the server has.
+void claimMovedTo(const QWidget& window, const QPoint& at)
+{
+    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(conn), 0);
+    xcb_configure_notify_event_t event{};
+    event.response_type = XCB_CONFIGURE_NOTIFY;
+    event.event = event.window = static_cast<xcb_window_t>(window.winId());
+    event.x = static_cast<int16_t>(at.x());
+    event.y = static_cast<int16_t>(at.y());
+    event.width = static_cast<uint16_t>(window.width());
+    event.height = static_cast<uint16_t>(window.height());
+    char wire[32] = {}; // every event goes as 32 bytes
+    static_assert(sizeof event <= sizeof wire);
+    std::memcpy(wire, &event, sizeof event);
+    // Checked: the answer shows the server took it before the connection goes.
+    xcb_generic_error_t* error = xcb_request_check(
+        conn, xcb_send_event_checked(conn, 0, event.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, wire));
+    EXPECT_EQ(error, nullptr);
+    std::free(error);
+    xcb_disconnect(conn);
+}
+
+TEST_F(WindowManagerTest, AfterAShowTheTickerAndItsLayerFollowWhereTheServerHasTheTicker)
+{
+    FrameFixture f;
+    auto& ticker = *dynamic_cast<CSuspendDlg*>(f.windows.ticker);
+    CTextDlg& layer = ticker.TextLayer();
+    ticker.PlaceAt(400, 300);
+    ticker.ShowTicker();
+    ticker.AddTickerStock("600000", "浦发银行", 2, "10.25", "2.50%");
+    ASSERT_TRUE(WaitForWm([&] { return layer.isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&layer, 20000));
+    ASSERT_TRUE(WaitForWm([&] { return WindowOnScreen(&layer).topLeft() == QPoint(400, 300); }));
+
+    // Hidden, the toolkit is told the ticker lies at 0,0 while the server keeps it where it
+    // is (openbox under load left it believing that after the boss key); the layer follows
+    // that belief.
+    ticker.HideTicker();
+    claimMovedTo(ticker, QPoint(0, 0));
+    ASSERT_TRUE(WaitForWm([&] { return ticker.pos() == QPoint(0, 0); }));
+    ticker.ShowTicker();
+    const auto together = [&] {
+        const QPoint onScreen = WindowOnScreen(&ticker).topLeft();
+        return ticker.pos() == onScreen && WindowOnScreen(&layer).topLeft() == onScreen;
+    };
+    EXPECT_TRUE(WaitForWm(together))
+        << "ticker on the server " << WindowOnScreen(&ticker).x() << ","
+        << WindowOnScreen(&ticker).y() << ", believed " << ticker.x() << "," << ticker.y()
+        << "; layer on the server " << WindowOnScreen(&layer).x() << ","
+        << WindowOnScreen(&layer).y();
 }
 
 TEST_F(WindowManagerTest, TickerColoursReachTheScreenAndTheDragTakesTheTextLayerAlong)

@@ -1,5 +1,6 @@
 #include "Desktop.h"
 
+#include "tests/support/EndWithTheTest.h"
 #include "tests/support/OwnDisplay.h"
 
 #include <chrono>
@@ -102,12 +103,14 @@ Desktop::~Desktop()
 
 pid_t Desktop::spawn(const std::vector<std::string>& args, const std::string& log)
 {
+    const pid_t test = ::getpid();
     const pid_t pid = ::fork();
     if (pid != 0) {
         if (pid > 0)
             m_pids.push_back(pid);
         return pid;
     }
+    EndWithTheTest(test);
     ::setpgid(0, 0);
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (out >= 0) {
@@ -223,8 +226,10 @@ bool Desktop::startX11(Kind kind, std::string& why)
     int fds[2];
     if (::pipe(fds) != 0)
         return false;
+    const pid_t test = ::getpid();
     const pid_t xvfb = ::fork();
     if (xvfb == 0) {
+        EndWithTheTest(test);
         ::setpgid(0, 0);
         for (int fd = 3; fd < 1024; ++fd)
             if (fd != fds[1])

@@ -51,6 +51,12 @@ bool shown(const std::vector<XWindowState>& windows, const Place& p)
     return FindWindow(windows, p.name, p.width, p.height).shownAt(p.x, p.y, p.width, p.height);
 }
 
+std::string readLog(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The places not shown as expected, for the failure's first line (the window list follows).
 std::string notShown(const std::vector<XWindowState>& windows, const std::vector<Place>& places)
 {
@@ -251,7 +257,8 @@ TEST_P(DesktopTest, WindowsAppearWhereTheClientPutsThemAndFollowTheBossKey)
                    shown(windows, kTextLayer) && shown(windows, kPopup);
         },
         std::chrono::seconds(30)))
-        << notShown(windows, {kPanel, kTicker, kTextLayer, kPopup}) << Describe(windows);
+        << notShown(windows, {kPanel, kTicker, kTextLayer, kPopup}) << Describe(windows)
+        << "client log:\n" << readLog(client.log());
 
     // The end of the session ends the client cleanly.
     client.terminate();

@@ -4,6 +4,7 @@
 #include "controls/NewBitComboBox.h"
 
 #include "PanelFixture.h"
+#include "tests/support/EndWithTheTest.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -26,8 +27,10 @@ namespace {
 
 pid_t Spawn(const std::vector<std::string>& args, int outFd = -1)
 {
+    const pid_t test = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        EndWithTheTest(test);
         if (outFd >= 0)
             ::dup2(outFd, 3);
         std::vector<char*> argv;
@@ -155,7 +158,7 @@ protected:
         // A window manager that is still starting may place the first window itself.
         if (!PumpUntil([&] { return panel->geometry().topLeft() == QPoint(600, 300); }, 2))
             panel->PlaceAt(600, 300);
-        ASSERT_TRUE(PumpUntil([&] { return panel->geometry().topLeft() == QPoint(600, 300); }, 5))
+        ASSERT_TRUE(PumpUntil([&] { return panel->geometry().topLeft() == QPoint(600, 300); }))
             << panel->geometry().x() << ", " << panel->geometry().y();
     }
     void TearDown() override
@@ -173,13 +176,11 @@ protected:
         Pointer("mousedown");
         Pointer("move", 700, 500);
         Pointer("move", x, y);
-        ASSERT_TRUE(PumpUntil([&] { return QCursor::pos() == QPoint(x, y); }, 5));
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                return panel->geometry().topLeft() + QPoint(100, 25) == QPoint(x, y) ||
-                       panel->DockSide() != BriefDock::None;
-            },
-            5));
+        ASSERT_TRUE(PumpUntil([&] { return QCursor::pos() == QPoint(x, y); }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return panel->geometry().topLeft() + QPoint(100, 25) == QPoint(x, y) ||
+                   panel->DockSide() != BriefDock::None;
+        }));
         Pointer("mouseup");
         PumpUntil([] { return false; }, 0);
     }
@@ -203,12 +204,10 @@ protected:
         QRect where;
         QTimer::singleShot(0, [&] {
             QWidget* box = nullptr;
-            PumpUntil(
-                [&] {
-                    box = QApplication::activeModalWidget();
-                    return box && box->windowHandle() && box->windowHandle()->isExposed();
-                },
-                5);
+            PumpUntil([&] {
+                box = QApplication::activeModalWidget();
+                return box && box->windowHandle() && box->windowHandle()->isExposed();
+            });
             if (!box)
                 return;
             PumpUntil([] { return false; }, 1); // the manager has placed and framed it
@@ -239,7 +238,7 @@ protected:
 TEST_F(DockTest, DocksAtTheTopSlidesAwayAndComesBack)
 {
     dragTo(700, 20);
-    ASSERT_TRUE(PumpUntil([&] { return top() == -2; }, 5)) << top();
+    ASSERT_TRUE(PumpUntil([&] { return top() == -2; })) << top();
     EXPECT_EQ(panel->DockSide(), BriefDock::Top);
     EXPECT_EQ(panel->size(), QSize(293, 513));
 
@@ -247,7 +246,7 @@ TEST_F(DockTest, DocksAtTheTopSlidesAwayAndComesBack)
     // (openbox keeps a tenth of a window on the screen; the panel shows just its strip).
     Pointer("move", 700, 700);
     const QRect strip(600, 0, 293, 2);
-    ASSERT_TRUE(PumpUntil([&] { return visibleOnScreen() == strip && !panel->Sliding(); }, 5))
+    ASSERT_TRUE(PumpUntil([&] { return visibleOnScreen() == strip && !panel->Sliding(); }))
         << top();
     Shell("import -window root " + m_previousDir + "/panel_slid_away.png");
     // On the screen: the strip is painted, the row below it shows what lies under the panel.
@@ -256,11 +255,11 @@ TEST_F(DockTest, DocksAtTheTopSlidesAwayAndComesBack)
         const QRgb ground = screen.pixel(100, 10);
         return screen.pixel(700, 0) != ground && screen.pixel(700, 10) == ground;
     };
-    EXPECT_TRUE(PumpUntil(stripOnly, 5));
+    EXPECT_TRUE(PumpUntil(stripOnly));
 
     // Touching the strip brings it back.
     Pointer("move", 700, 1);
-    ASSERT_TRUE(PumpUntil([&] { return top() == -2; }, 5)) << top();
+    ASSERT_TRUE(PumpUntil([&] { return top() == -2; })) << top();
     EXPECT_TRUE(panel->HideCheckRunning());
     // For a look: the whole screen with the docked panel, once it has painted.
     PumpUntil([] { return false; }, 1);
@@ -268,7 +267,7 @@ TEST_F(DockTest, DocksAtTheTopSlidesAwayAndComesBack)
 
     // Dragged away with the cursor at y = 21 it is not docked: nothing slides any more.
     dragTo(700, 21);
-    ASSERT_TRUE(PumpUntil([&] { return top() == 21 - 25; }, 5)) << top();
+    ASSERT_TRUE(PumpUntil([&] { return top() == 21 - 25; })) << top();
     EXPECT_EQ(panel->DockSide(), BriefDock::None);
     EXPECT_FALSE(panel->HideCheckRunning());
     EXPECT_FALSE(panel->Sliding());
@@ -280,12 +279,12 @@ TEST_F(DockTest, DocksAtTheBottomAndTheSides)
     // on the screen's bottom edge.
     dragTo(700, 1024 - panel->TaskbarHeight() - 20);
     EXPECT_EQ(panel->DockSide(), BriefDock::Bottom);
-    ASSERT_TRUE(PumpUntil([&] { return panel->geometry().bottom() + 1 == 1024; }, 5)) << top();
+    ASSERT_TRUE(PumpUntil([&] { return panel->geometry().bottom() + 1 == 1024; })) << top();
     dragTo(1260, 500);
-    ASSERT_TRUE(PumpUntil([&] { return panel->geometry().right() + 1 == 1280; }, 5));
+    ASSERT_TRUE(PumpUntil([&] { return panel->geometry().right() + 1 == 1280; }));
     EXPECT_EQ(panel->DockSide(), BriefDock::Right);
     dragTo(19, 500);
-    ASSERT_TRUE(PumpUntil([&] { return panel->geometry().left() == 0; }, 5));
+    ASSERT_TRUE(PumpUntil([&] { return panel->geometry().left() == 0; }));
     EXPECT_EQ(panel->DockSide(), BriefDock::Left);
 }
 
@@ -311,8 +310,7 @@ TEST_F(DockTest, BoxesAndTheSearchListOpenAtThePanel)
 
     // Where the client starts: at the right edge of the screen.
     panel->PlaceAt(1280 - 300, 10);
-    ASSERT_TRUE(
-        PumpUntil([&] { return OnServer(panel->winId()).topLeft() == QPoint(980, 10); }, 5));
+    ASSERT_TRUE(PumpUntil([&] { return OnServer(panel->winId()).topLeft() == QPoint(980, 10); }));
     {
         QStringList buttons;
         const QRect box = boxOnServer(buttons);
@@ -324,7 +322,7 @@ TEST_F(DockTest, BoxesAndTheSearchListOpenAtThePanel)
     CNewBitComboBox& search = panel->SearchBox();
     search.lineEdit()->setFocus();
     QTest::keyClicks(search.lineEdit(), QStringLiteral("600519"));
-    ASSERT_TRUE(PumpUntil([&] { return search.view()->window()->isVisible(); }, 5));
+    ASSERT_TRUE(PumpUntil([&] { return search.view()->window()->isVisible(); }));
     PumpUntil([] { return false; }, 1);
     const QRect list = OnServer(search.view()->window()->winId());
     const QPoint under =
@@ -337,7 +335,7 @@ TEST_F(DockTest, BoxesAndTheSearchListOpenAtThePanel)
     // Docked at the top and slid away: the box is still on the screen.
     dragTo(700, 20);
     Pointer("move", 700, 700);
-    ASSERT_TRUE(PumpUntil([&] { return visibleOnScreen().height() == 2 && !panel->Sliding(); }, 5))
+    ASSERT_TRUE(PumpUntil([&] { return visibleOnScreen().height() == 2 && !panel->Sliding(); }))
         << top();
     {
         QStringList buttons;
@@ -352,13 +350,13 @@ TEST_F(DockTest, TheFirstClickOnAddAddsATypedCode)
     CNewBitComboBox& search = panel->SearchBox();
     search.lineEdit()->setFocus();
     QTest::keyClicks(search.lineEdit(), QStringLiteral("600036"));
-    ASSERT_TRUE(PumpUntil([&] { return search.view()->window()->isVisible(); }, 5));
+    ASSERT_TRUE(PumpUntil([&] { return search.view()->window()->isVisible(); }));
     PumpUntil([] { return false; }, 1);
     const QRect add = panel->Button(CBriefDlg::IDC_ADD)->geometry();
     const QPoint click = OnServer(panel->winId()).topLeft() + add.center();
     Pointer("move", click.x(), click.y());
     Pointer("click");
-    ASSERT_TRUE(PumpUntil([&] { return frame->posted(Command::AddToWatchList); }, 5));
+    ASSERT_TRUE(PumpUntil([&] { return frame->posted(Command::AddToWatchList); }));
     EXPECT_EQ(frame->text(Command::AddToWatchList).toStdString(), "600036 招商银行\n");
     EXPECT_FALSE(search.view()->window()->isVisible());
 }
@@ -380,30 +378,27 @@ TEST_F(DockTest, ThePanelComesBackWhereTheUserLeftIt)
     const auto saved = [&] {
         return Ini::ReadString(m_app.file("Set/Set.ini"), "Set", "BriefLeft", "", 255);
     };
-    ASSERT_TRUE(PumpUntil([&] { return saved() == std::to_string(left.x()); }, 5)) << saved();
+    ASSERT_TRUE(PumpUntil([&] { return saved() == std::to_string(left.x()); })) << saved();
     restart();
-    EXPECT_TRUE(PumpUntil([&] { return OnServer(panel->winId()).topLeft() == left; }, 5))
+    EXPECT_TRUE(PumpUntil([&] { return OnServer(panel->winId()).topLeft() == left; }))
         << OnServer(panel->winId()).x() << "," << OnServer(panel->winId()).y();
     EXPECT_EQ(panel->DockSide(), BriefDock::None);
 
     dragTo(700, 20);
-    ASSERT_TRUE(PumpUntil([&] { return top() == -2; }, 5)) << top();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return Ini::ReadString(m_app.file("Set/Set.ini"), "Set", "BriefDock", "", 255) == "1";
-        },
-        5));
+    ASSERT_TRUE(PumpUntil([&] { return top() == -2; })) << top();
+    ASSERT_TRUE(PumpUntil([&] {
+        return Ini::ReadString(m_app.file("Set/Set.ini"), "Set", "BriefDock", "", 255) == "1";
+    }));
     restart();
     EXPECT_EQ(panel->DockSide(), BriefDock::Top);
-    EXPECT_TRUE(PumpUntil([&] { return top() == -2; }, 5)) << top();
+    EXPECT_TRUE(PumpUntil([&] { return top() == -2; })) << top();
     // Docked as before: it slides away once the pointer leaves it.
     Pointer("move", 700, 10);
     Pointer("move", 700, 700);
-    EXPECT_TRUE(PumpUntil([&] { return visibleOnScreen().height() == 2; }, 5));
+    EXPECT_TRUE(PumpUntil([&] { return visibleOnScreen().height() == 2; }));
 
     Ini::WriteString(m_app.file("Set/Set.ini"), "Set", "BriefLeft", "5000");
     restart();
     EXPECT_EQ(panel->DockSide(), BriefDock::None);
-    EXPECT_TRUE(
-        PumpUntil([&] { return OnServer(panel->winId()).topLeft() == QPoint(600, 300); }, 5));
+    EXPECT_TRUE(PumpUntil([&] { return OnServer(panel->winId()).topLeft() == QPoint(600, 300); }));
 }

@@ -1,5 +1,7 @@
 #include "tests/support/OwnDisplay.h"
 
+#include "tests/support/EndWithTheTest.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -14,9 +16,11 @@ namespace {
 
 pid_t spawn(std::vector<std::string> args, int keepFd = -1)
 {
+    const pid_t test = ::getpid();
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
+    EndWithTheTest(test);
     for (int fd = 3; fd < 1024; ++fd)
         if (fd != keepFd)
             ::close(fd);
