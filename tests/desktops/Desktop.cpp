@@ -184,6 +184,7 @@ bool Desktop::startWayland(Kind kind, std::string& why)
                                  "1024", "--socket", socket, "--exit-with-session", script});
     }
     const std::string log = m_dir.file(name + "-wayland.log");
+    m_log = log;
     if (spawn(args, log) <= 0) {
         why += name + " --wayland: fork failed; ";
         return false;
@@ -223,25 +224,11 @@ bool Desktop::startX11(Kind kind, std::string& why)
         return false;
     }
     ::mkdir(m_dir.file("runtime").c_str(), 0700);
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return false;
-    const pid_t test = ::getpid();
-    const pid_t xvfb = ::fork();
-    if (xvfb == 0) {
-        EndWithTheTest(test);
-        ::setpgid(0, 0);
-        for (int fd = 3; fd < 1024; ++fd)
-            if (fd != fds[1])
-                ::close(fd);
-        const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                 "-nolisten", "tcp", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    m_pids.push_back(xvfb);
-    ::close(fds[1]);
-    m_display = ReadDisplayFd(fds[0]);
+    // The leader of its own process group, as everything this desktop starts.
+    const XvfbServer server = StartXvfb([] { ::setpgid(0, 0); });
+    if (server.pid > 0)
+        m_pids.push_back(server.pid);
+    m_display = server.display;
     if (m_display.empty()) {
         why += "Xvfb did not start; ";
         return false;
@@ -254,11 +241,21 @@ bool Desktop::startX11(Kind kind, std::string& why)
         args = {"dbus-run-session", "--", "mutter", "--x11", "--replace", "--sm-disable"};
     else
         args = {"dbus-run-session", "--", "kwin_x11", "--replace"};
-    spawn(args, m_dir.file(name + "-x11.log"));
+    m_log = m_dir.file(name + "-x11.log");
+    spawn(args, m_log);
     if (!waitForWindowManager(30)) {
         why += name + " did not start as the window manager of Xvfb; ";
         return false;
     }
     m_variant = name + " (X11 on Xvfb " + m_display + ")";
     return true;
+}
+
+std::string Desktop::Report() const
+{
+    std::string out;
+    for (pid_t pid : m_pids)
+        out +=
+            "process " + std::to_string(pid) + (::kill(pid, 0) == 0 ? " runs" : " is gone") + "\n";
+    return out + "log of " + m_log + ":\n" + RunCommand("tail -n 20 '" + m_log + "' 2>&1");
 }

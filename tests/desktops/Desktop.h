@@ -34,6 +34,9 @@ public:
     // X11 window manager on Xvfb.
     bool wayland() const { return m_wayland; }
     const std::string& variant() const { return m_variant; }
+    // For a failed test: whether each process of the session still runs, and the last lines
+    // of what the window manager or compositor wrote.
+    std::string Report() const;
 
 private:
     Desktop() = default;
@@ -48,6 +51,7 @@ private:
     std::string m_xauthority;
     bool m_wayland = false;
     std::string m_variant;
+    std::string m_log; // of the window manager or compositor
 };
 
 // Runs a command with the test's environment; its standard output (and exit status).

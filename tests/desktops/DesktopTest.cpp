@@ -1,6 +1,7 @@
 #include "Desktop.h"
 #include "XWindows.h"
 
+#include "base/files/AtomicFile.h"
 #include "base/ini/IniFile.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TempFolder.h"
@@ -51,10 +52,11 @@ bool shown(const std::vector<XWindowState>& windows, const Place& p)
     return FindWindow(windows, p.name, p.width, p.height).shownAt(p.x, p.y, p.width, p.height);
 }
 
-std::string readLog(const std::string& path)
+std::string clientLog(const std::string& path)
 {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    ReadWholeFile(path, text);
+    return "client log:\n" + text;
 }
 
 // The places not shown as expected, for the failure's first line (the window list follows).
@@ -220,7 +222,8 @@ TEST_P(DesktopTest, WindowsAppearWhereTheClientPutsThemAndFollowTheBossKey)
         },
         std::chrono::seconds(120));
     ASSERT_TRUE(started) << desktop->variant() << "\n"
-                         << notShown(windows, {kPanel, kTicker, kTextLayer}) << Describe(windows);
+                         << notShown(windows, {kPanel, kTicker, kTextLayer}) << Describe(windows)
+                         << desktop->Report() << clientLog(client.log());
     EXPECT_NE(FindWindow(windows, kTicker.name, 225, 24).netState.find("ABOVE"), std::string::npos)
         << Describe(windows);
 
@@ -258,7 +261,7 @@ TEST_P(DesktopTest, WindowsAppearWhereTheClientPutsThemAndFollowTheBossKey)
         },
         std::chrono::seconds(30)))
         << notShown(windows, {kPanel, kTicker, kTextLayer, kPopup}) << Describe(windows)
-        << "client log:\n" << readLog(client.log());
+        << desktop->Report() << clientLog(client.log());
 
     // The end of the session ends the client cleanly.
     client.terminate();

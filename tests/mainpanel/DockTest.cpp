@@ -4,7 +4,7 @@
 #include "controls/NewBitComboBox.h"
 
 #include "PanelFixture.h"
-#include "tests/support/EndWithTheTest.h"
+#include "tests/support/OwnDisplay.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -17,88 +17,35 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
-
-pid_t Spawn(const std::vector<std::string>& args, int outFd = -1)
-{
-    const pid_t test = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        EndWithTheTest(test);
-        if (outFd >= 0)
-            ::dup2(outFd, 3);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-}
 
 bool Shell(const std::string& command)
 {
     return std::system(command.c_str()) == 0;
 }
 
-// Xvfb on a display it picks itself, openbox on it; the application connects there.
+// An X server of the test's own with openbox on it; the application connects there.
 class DisplayWithWindowManager : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        m_xvfb =
-            Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                  fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (number.empty())
-            return;
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        m_display = std::make_unique<OwnDisplay>();
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        m_openbox = Spawn({"openbox", "--sm-disable"});
-        // Openbox announces itself on the root window once it manages windows.
-        for (int i = 0; i < 200 && !m_ready; ++i) {
-            m_ready =
-                Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'");
-            if (!m_ready)
-                ::usleep(50 * 1000);
-        }
     }
-    void TearDown() override
+    void TearDown() override { m_display.reset(); }
+    static bool s_ready()
     {
-        Stop(m_openbox);
-        Stop(m_xvfb);
+        return instance && instance->m_display && instance->m_display->error().empty();
     }
-    static bool s_ready() { return instance && instance->m_ready; }
     static DisplayWithWindowManager* instance;
 
 private:
-    pid_t m_xvfb = -1;
-    pid_t m_openbox = -1;
-    bool m_ready = false;
+    std::unique_ptr<OwnDisplay> m_display;
 };
 DisplayWithWindowManager* DisplayWithWindowManager::instance = nullptr;
 const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(
@@ -172,15 +119,25 @@ protected:
     void dragTo(int x, int y)
     {
         const QPoint grip = panel->geometry().topLeft() + QPoint(100, 25);
+        // Pressed only once the server has the panel there: Qt knows where it asked the panel
+        // to go before a busy window manager has put it there, and a press on the root window
+        // drags nothing.
+        ASSERT_TRUE(PumpUntil([&] { return OnServer(panel->winId()).contains(grip); }))
+            << "the panel is at " << OnServer(panel->winId()).y() << " on the server";
         Pointer("move", grip.x(), grip.y());
         Pointer("mousedown");
         Pointer("move", 700, 500);
         Pointer("move", x, y);
         ASSERT_TRUE(PumpUntil([&] { return QCursor::pos() == QPoint(x, y); }));
+        // The panel has taken the last move: it hangs at the pointer, or docked under it (a
+        // dock kept from an earlier drag lies elsewhere, so the release does not come early).
         ASSERT_TRUE(PumpUntil([&] {
             return panel->geometry().topLeft() + QPoint(100, 25) == QPoint(x, y) ||
-                   panel->DockSide() != BriefDock::None;
-        }));
+                   (panel->DockSide() != BriefDock::None &&
+                    panel->geometry().contains(QPoint(x, y)));
+        })) << "pressed at "
+            << grip.x() << "," << grip.y() << "; panel at " << panel->x() << "," << panel->y()
+            << " docked " << int(panel->DockSide()) << (panel->Sliding() ? " sliding" : "");
         Pointer("mouseup");
         PumpUntil([] { return false; }, 0);
     }

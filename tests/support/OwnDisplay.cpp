@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
+#include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-pid_t spawn(std::vector<std::string> args, int keepFd = -1)
+pid_t spawn(std::vector<std::string> args)
 {
     const pid_t test = ::getpid();
     const pid_t pid = ::fork();
@@ -22,8 +23,7 @@ pid_t spawn(std::vector<std::string> args, int keepFd = -1)
         return pid;
     EndWithTheTest(test);
     for (int fd = 3; fd < 1024; ++fd)
-        if (fd != keepFd)
-            ::close(fd);
+        ::close(fd);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -53,6 +53,44 @@ void end(pid_t pid)
 
 } // namespace
 
+XvfbServer StartXvfb(const std::function<void()>& inChild)
+{
+    std::random_device seed;
+    std::mt19937 draw(seed());
+    std::uniform_int_distribution<int> number(200, 999);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::string display = ":" + std::to_string(number(draw));
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return {};
+        const pid_t test = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            EndWithTheTest(test);
+            if (inChild)
+                inChild();
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != fds[1])
+                    ::close(fd);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                     "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            return {};
+        }
+        // A number in use makes the server end at once, without writing.
+        if (ReadDisplayFd(fds[0]) == display)
+            return {pid, display};
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return {};
+}
+
 std::string ReadDisplayFd(int fd)
 {
     std::string number;
@@ -77,17 +115,9 @@ OwnDisplay::OwnDisplay()
         m_previousDisplay = display;
         m_hadDisplay = true;
     }
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        m_error = "pipe";
-        return;
-    }
-    // The server picks a free display number and writes it to the pipe when it is ready.
-    m_xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                    "-nolisten", "tcp"},
-                   fds[1]);
-    ::close(fds[1]);
-    const std::string display = ReadDisplayFd(fds[0]);
+    const XvfbServer server = StartXvfb();
+    m_xvfb = server.pid;
+    const std::string& display = server.display;
     if (display.empty()) {
         m_error = "Xvfb did not start";
         return;
