@@ -237,18 +237,26 @@ struct MoveLog : QObject
     std::vector<QPoint> positions;
 };
 
-TEST_F(WindowManagerTest, TheTextLayerGoesBackOverTheTickerEachTimeTheWindowManagerMovesIt)
+// The ticker at (400, 300) with a stock on show, and its layer over it on the server.
+void showTickerAt400(CSuspendDlg& ticker)
 {
-    FrameFixture f;
-    auto& ticker = *dynamic_cast<CSuspendDlg*>(f.windows.ticker);
     CTextDlg& layer = ticker.TextLayer();
     ticker.PlaceAt(400, 300);
     ticker.ShowTicker();
     ticker.AddTickerStock("600000", "浦发银行", 2, "10.25", "2.50%");
     ASSERT_TRUE(WaitForWm([&] { return layer.isVisible(); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&layer, 20000));
+    ASSERT_TRUE(WaitForWm([&] { return WindowOnScreen(&layer).topLeft() == QPoint(400, 300); }))
+        << WindowOnScreen(&layer).x() << "," << WindowOnScreen(&layer).y();
+}
+
+TEST_F(WindowManagerTest, TheTextLayerGoesBackOverTheTickerEachTimeTheWindowManagerMovesIt)
+{
+    FrameFixture f;
+    auto& ticker = *dynamic_cast<CSuspendDlg*>(f.windows.ticker);
+    CTextDlg& layer = ticker.TextLayer();
+    ASSERT_NO_FATAL_FAILURE(showTickerAt400(ticker));
     const auto overTicker = [&] { return WindowOnScreen(&layer).topLeft() == QPoint(400, 300); };
-    ASSERT_TRUE(WaitForWm(overTicker)) << WindowOnScreen(&layer).x();
     MoveLog log;
     layer.installEventFilter(&log);
     // The window manager puts it elsewhere, and again after it went back (one correction
@@ -297,12 +305,7 @@ TEST_F(WindowManagerTest, AfterAShowTheTickerAndItsLayerFollowWhereTheServerHasT
     FrameFixture f;
     auto& ticker = *dynamic_cast<CSuspendDlg*>(f.windows.ticker);
     CTextDlg& layer = ticker.TextLayer();
-    ticker.PlaceAt(400, 300);
-    ticker.ShowTicker();
-    ticker.AddTickerStock("600000", "浦发银行", 2, "10.25", "2.50%");
-    ASSERT_TRUE(WaitForWm([&] { return layer.isVisible(); }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&layer, 20000));
-    ASSERT_TRUE(WaitForWm([&] { return WindowOnScreen(&layer).topLeft() == QPoint(400, 300); }));
+    ASSERT_NO_FATAL_FAILURE(showTickerAt400(ticker));
 
     // Hidden, the toolkit is told the ticker lies at 0,0 while the server keeps it where it
     // is (openbox under load left it believing that after the boss key); the layer follows
