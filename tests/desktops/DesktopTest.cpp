@@ -3,6 +3,7 @@
 
 #include "base/files/AtomicFile.h"
 #include "base/ini/IniFile.h"
+#include "tests/support/EndWithTheTest.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UniqueName.h"
@@ -118,9 +119,11 @@ public:
 
     void start()
     {
+        const pid_t test = ::getpid();
         m_pid = ::fork();
         if (m_pid != 0)
             return;
+        EndWithTheTest(test);
         const int out = ::open(log().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (out >= 0) {
             ::dup2(out, STDOUT_FILENO);

@@ -1,6 +1,7 @@
 #include "ClientProcess.h"
 
 #include "base/ini/IniFile.h"
+#include "tests/support/EndWithTheTest.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -32,8 +33,10 @@ ClientProcess::ClientProcess(const ClientFolder& folder)
     const std::string exe = folder.dir().file(folder.name());
     const std::string log = folder.dir().file("client.log");
     const std::string runtime = folder.dir().file("run");
+    const pid_t test = ::getpid();
     m_pid = ::fork();
     if (m_pid == 0) {
+        EndWithTheTest(test);
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (out >= 0) {
             ::dup2(out, STDOUT_FILENO);

@@ -1,5 +1,7 @@
 #include "tests/support/ServiceProcess.h"
 
+#include "tests/support/EndWithTheTest.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -20,8 +22,10 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extraArgs, std::string p
                                      m_folder.file("data")};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     const std::string log = m_folder.file("service.log");
+    const pid_t test = ::getpid();
     m_pid = ::fork();
     if (m_pid == 0) {
+        EndWithTheTest(test); // a service left behind would run on for good
         ::dup2(out[1], STDOUT_FILENO);
         const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err >= 0)
