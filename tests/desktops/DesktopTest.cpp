@@ -265,6 +265,7 @@ TEST_P(DesktopTest, WindowsAppearWhereTheClientPutsThemAndFollowTheBossKey)
         std::chrono::seconds(30)))
         << notShown(windows, {kPanel, kTicker, kTextLayer, kPopup}) << Describe(windows)
         << desktop->Report() << clientLog(client.log());
+    SaveScreen("back");
 
     // The end of the session ends the client cleanly.
     client.terminate();
