@@ -5,7 +5,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-void COkCancelDlg::AddButtons(const std::string& programFolder, int okX, int y, int firstId)
+std::array<CImgBut*, 3> COkCancelDlg::AddButtons(const std::string& programFolder, int okX, int y,
+                                                 int firstId)
 {
     const QString skin = QString::fromStdString(programFolder) + QStringLiteral("/skin/");
     const struct
@@ -15,9 +16,10 @@ void COkCancelDlg::AddButtons(const std::string& programFolder, int okX, int y, 
         int y;
     } buttons[] = {
         {"ok.bmp", okX, y}, {"cancel.bmp", okX + 72, y}, {"main_close.bmp", width() - 46, 0}};
+    std::array<CImgBut*, 3> made{};
     int id = firstId;
     for (const auto& b : buttons) {
-        auto* button = new CImgBut;
+        auto* button = made[static_cast<std::size_t>(id - firstId)] = new CImgBut;
         button->CreateButton(skin + QLatin1String(b.image), this, id++, b.x, b.y);
         connect(button, &CImgBut::Clicked, this, [this, firstId](int clicked) {
             if (clicked == firstId)
@@ -26,6 +28,7 @@ void COkCancelDlg::AddButtons(const std::string& programFolder, int okX, int y, 
                 OnCancel();
         });
     }
+    return made;
 }
 
 void COkCancelDlg::keyPressEvent(QKeyEvent* event)
@@ -38,7 +41,7 @@ void COkCancelDlg::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Escape:
         event->accept();
-        OnCancel();
+        OnEscape();
         return;
     default:
         CSkinDlg::keyPressEvent(event);

@@ -13,9 +13,7 @@
 #include "platform/autostart/Autostart.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -58,7 +56,7 @@ QString skin(const std::string& folder, const char* name)
 } // namespace
 
 CSetDlg::CSetDlg(IMainFrameAccess& frame, QWidget* owner, CSoundPreview::PlayFunction play)
-    : CSkinDlg(owner, skin(frame.ProgramFolder(), "SetBack.bmp")), m_frame(frame),
+    : COkCancelDlg(owner, skin(frame.ProgramFolder(), "SetBack.bmp")), m_frame(frame),
       m_setIni(frame.SetIniPath()), m_preview(std::move(play))
 {
     const std::string& folder = frame.ProgramFolder();
@@ -99,26 +97,10 @@ CSetDlg::CSetDlg(IMainFrameAccess& frame, QWidget* owner, CSoundPreview::PlayFun
     connect(m_soundList, &QComboBox::currentIndexChanged, this,
             [this](int index) { onSoundChosen(index); });
 
-    const struct
-    {
-        int id;
-        const char* image;
-        int x;
-        int y;
-    } buttons[] = {{IDC_OK, "ok.bmp", 189, 357},
-                   {IDC_CANCEL, "cancel.bmp", 261, 357},
-                   {IDC_CLOSE, "main_close.bmp", 313, 0}};
-    for (const auto& b : buttons) {
-        auto* button = new CImgBut;
-        button->CreateButton(skin(folder, b.image), this, b.id, b.x, b.y);
-        connect(button, &CImgBut::Clicked, this, [this](int id) {
-            if (id == IDC_OK)
-                OnOK();
-            else
-                OnCancel();
-        });
-        m_buttons[b.id] = button;
-    }
+    resize(kWidth, kHeight);
+    const auto made = AddButtons(folder, 189, 357, IDC_OK);
+    for (std::size_t i = 0; i < made.size(); ++i)
+        m_buttons[IDC_OK + static_cast<int>(i)] = made[i];
 
     // The further alert options have a dialog of their own, opened from the footer.
     auto* more = new CLinkFontCtrl(this);
@@ -135,7 +117,6 @@ CSetDlg::CSetDlg(IMainFrameAccess& frame, QWidget* owner, CSoundPreview::PlayFun
     });
     more->SetTarget(QStringLiteral("meridex:alert-options"));
 
-    resize(kWidth, kHeight);
     new CNoTrayHint(this, m_checks[IDC_ICON], [&frame] {
         const ITrayIcon* tray = frame.Windows().tray;
         return !tray || tray->HostPresent();
@@ -208,27 +189,4 @@ void CSetDlg::paintEvent(QPaintEvent* event)
     painter.setPen(QColor(153, 153, 153));
     painter.drawText(QRect(150, 261, 250 - 150, 335 - 261), Qt::AlignLeft | Qt::AlignTop,
                      m_bossKey);
-}
-
-void CSetDlg::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        OnOK();
-        return;
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    default:
-        CSkinDlg::keyPressEvent(event);
-    }
-}
-
-void CSetDlg::closeEvent(QCloseEvent* event)
-{
-    // Closing only hides: the dialog lives as long as the frame.
-    event->ignore();
-    hide();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/app/FrameWindows.h"
-#include "client/windows/SkinDlg.h"
+#include "client/windows/OkCancelDlg.h"
 #include "client/windows/SoundPreview.h"
 
 #include <map>
@@ -17,7 +17,7 @@ class QCheckBox;
 // login. Its switches are read from Set.ini once, at creation; OK writes them, keeps the
 // autostart entry in line and asks the frame to reload them (command 10003). Cancel and close
 // only hide it: what the user changed stays for the next OK.
-class CSetDlg : public CSkinDlg, public IFrameDialog
+class CSetDlg : public COkCancelDlg, public IFrameDialog
 {
 public:
     enum Ids
@@ -43,8 +43,7 @@ public:
     QWidget* Widget() override { return this; }
     void ShowAgain() override { ShowOnTopAgain(); }
 
-    void OnOK();
-    void OnCancel() { hide(); }
+    void OnOK() override;
 
     QCheckBox* CheckBox(int id) const;
     CNewBitComboBox* SoundList() const { return m_soundList; }
@@ -56,8 +55,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Escape leaves the dialog open.
+    void OnEscape() override {}
 
 private:
     void onSoundChosen(int index);
