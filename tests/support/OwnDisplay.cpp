@@ -63,16 +63,17 @@ XvfbServer StartXvfb(const std::function<void()>& inChild)
         int fds[2];
         if (::pipe(fds) != 0)
             return {};
+        // Made before the fork, where allocating is safe.
+        const std::string fd = std::to_string(fds[1]);
         const pid_t test = ::getpid();
         const pid_t pid = ::fork();
         if (pid == 0) {
             EndWithTheTest(test);
             if (inChild)
                 inChild();
-            for (int fd = 3; fd < 1024; ++fd)
-                if (fd != fds[1])
-                    ::close(fd);
-            const std::string fd = std::to_string(fds[1]);
+            for (int other = 3; other < 1024; ++other)
+                if (other != fds[1])
+                    ::close(other);
             ::execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
                      "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
             ::_exit(127);

@@ -22,6 +22,12 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extraArgs, std::string p
                                      m_folder.file("data")};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     const std::string log = m_folder.file("service.log");
+    // Made before the fork: the test may have threads (a browser's), and a child that
+    // allocates while one of them held the allocator's lock would wait for ever.
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t test = ::getpid();
     m_pid = ::fork();
     if (m_pid == 0) {
@@ -31,10 +37,6 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extraArgs, std::string p
         if (err >= 0)
             ::dup2(err, STDERR_FILENO);
         ::close(out[0]);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
